@@ -1,0 +1,22 @@
+#include "FileSystem.h"
+
+namespace kalvix {
+
+void Listing::Clear() {
+    names_.clear();
+    ends_.clear();
+    kinds_.clear();
+}
+
+void Listing::Add(std::string_view name, EntryKind kind) {
+    names_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(names_.size()));
+    kinds_.push_back(kind);
+}
+
+DirectoryEntry Listing::operator[](std::size_t index) const {
+    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+    return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index]};
+}
+
+}  // namespace kalvix

@@ -1,0 +1,30 @@
+// Which names need renaming, and the Latin name they get.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvix {
+
+// How the bytes of a file name are to be read: Linux names are UTF-8 by convention,
+// the Windows ANSI interface gives one byte a character in code page 1251.
+enum class NameEncoding { Utf8, Windows1251 };
+
+// The encoding of the names this platform's file system hands over.
+#ifdef _WIN32
+inline constexpr NameEncoding kNativeEncoding = NameEncoding::Windows1251;
+#else
+inline constexpr NameEncoding kNativeEncoding = NameEncoding::Utf8;
+#endif
+
+// True when `name` holds at least one of the 66 letters of the Russian alphabet.
+bool HasCyrillic(std::string_view name, NameEncoding encoding = kNativeEncoding);
+
+// `name` with every Russian letter replaced by its Latin form; every other character,
+// and in UTF-8 every byte outside a valid sequence, passes through unchanged.
+std::string Transliterate(std::string_view name, NameEncoding encoding = kNativeEncoding);
+
+// The same, appending to `out` instead of returning a new string.
+void TransliterateInto(std::string_view name, NameEncoding encoding, std::string& out);
+
+}  // namespace kalvix

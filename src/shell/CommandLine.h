@@ -1,0 +1,57 @@
+// The command line: how it is split into arguments and what the arguments set.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvix {
+
+// The items of a raw command line as Windows hands it over, the program's own path
+// first. Blanks (codes 1 to 32) separate items, double quotes group them and are
+// dropped, a pair of double quotes where an item would begin is skipped, and a
+// backslash is an ordinary character.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The items of argv, empty ones left out as the split above leaves out "".
+std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv);
+
+// Argument n (1 for the first after the program's path); empty past the last one.
+std::string_view ParamStr(const std::vector<std::string>& items, std::size_t n);
+
+// The two walk options, as the window's check boxes hold them.
+struct WalkOptions {
+    bool doNotRenameSubdirectories = true;  // JvCheckBox1
+    bool doNotEnterSubdirectories = true;   // JvCheckBox2
+};
+
+// What the two option arguments make of `options`: each one addresses a box by its
+// letter ("r" the first, "o" the second) and switches it on when it holds "-".
+WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second,
+                                 WalkOptions options);
+
+// What a command-line run sets and starts: the window's controls, or the stand-ins
+// of a run without a display.
+class CommandLineTarget {
+public:
+    virtual ~CommandLineTarget() = default;
+
+    virtual WalkOptions Options() = 0;
+    virtual void SetOptions(const WalkOptions& options) = 0;
+    // Selects the volume that holds `directory`.
+    virtual void SelectDriveOf(const std::string& directory) = 0;
+    // Makes `directory` the selected directory; throws EInOutError when it cannot be entered.
+    virtual void SelectDirectory(const std::string& directory) = 0;
+    // Performs the Start button's click: the run over the selected directory.
+    virtual void ClickStart() = 0;
+};
+
+// The steps of the window's creation handler for a command-line start. Returns false,
+// having done nothing, when there is no first argument: the start is interactive.
+// `startDirectory` is the working directory the program was started in, against which
+// a relative directory argument is read. Throws EInOutError, as the steps do, when the
+// named directory does not exist or a directory cannot be entered.
+bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
+                        CommandLineTarget& target);
+
+}  // namespace kalvix

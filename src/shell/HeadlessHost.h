@@ -1,0 +1,44 @@
+// Holds the options, the selected directory and the Start button of a command-line
+// run when there is no display to put the window on.
+#pragma once
+
+#include <string>
+
+#include "CommandLine.h"
+#include "FileSystem.h"
+#include "WalkHost.h"
+
+namespace kalvix {
+
+class HeadlessHost final : public WalkHost, public CommandLineTarget {
+public:
+    explicit HeadlessHost(FileSystem& fileSystem);
+
+    // WalkHost
+    bool DoNotRenameSubdirectories() override { return options_.doNotRenameSubdirectories; }
+    bool DoNotEnterSubdirectories() override { return options_.doNotEnterSubdirectories; }
+    void DisableStartButton() override { startEnabled_ = false; }
+    void ShowOnStartButton(std::string_view text) override { startCaption_.assign(text); }
+    void RepaintNow() override {}
+    void EnableStartButton() override { startEnabled_ = true; }
+
+    // CommandLineTarget
+    WalkOptions Options() override { return options_; }
+    void SetOptions(const WalkOptions& options) override { options_ = options; }
+    void SelectDriveOf(const std::string& directory) override;
+    void SelectDirectory(const std::string& directory) override;
+    void ClickStart() override;
+
+    const std::string& Directory() const { return directory_; }
+    bool StartEnabled() const { return startEnabled_; }
+    const std::string& StartCaption() const { return startCaption_; }
+
+private:
+    FileSystem& fileSystem_;
+    WalkOptions options_;
+    std::string directory_ = "/";
+    bool startEnabled_ = true;
+    std::string startCaption_;
+};
+
+}  // namespace kalvix
