@@ -33,21 +33,21 @@ struct DirectoryEntry {
 // The entries of one directory, read whole, in the file system's own order. Names are
 // packed into one buffer so that a directory of 100,000 entries costs a few megabytes.
 class Listing {
-public:
+  public:
     void Clear();
     void Add(std::string_view name, EntryKind kind);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
 
-private:
+  private:
     std::string names_;
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // Makes `directory` (a path ending in the separator) the process's current

@@ -12,9 +12,8 @@ struct CodeText {
 };
 
 constexpr CodeText kTexts[] = {
-    {2, "File not found"},          {3, "Invalid filename"},
-    {4, "Too many open files"},     {5, "File access denied"},
-    {100, "Read beyond end of file"}, {101, "Disk full"},
+    {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+    {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
     {106, "Invalid numeric input"},
 };
 
@@ -24,7 +23,7 @@ struct ErrnoCode {
 };
 
 constexpr ErrnoCode kCodes[] = {
-    {ENOENT, 2},         {EMFILE, 4},    {ENFILE, 4}, {EACCES, 5},    {EPERM, 5},
+    {ENOENT, 2},         {EMFILE, 4},    {ENFILE, 4}, {EACCES, 5},   {EPERM, 5},
 #ifdef ENOMEDIUM
     {ENOMEDIUM, 21},
 #endif
@@ -37,13 +36,15 @@ constexpr int kGeneralFailure = 31;  // ERROR_GEN_FAILURE
 
 std::string InOutErrorMessage(int code) {
     for (const CodeText& entry : kTexts)
-        if (entry.code == code) return std::string(entry.text);
+        if (entry.code == code)
+            return std::string(entry.text);
     return "I/O error " + std::to_string(code);
 }
 
 int SystemErrorCodeFromErrno(int errnoValue) {
     for (const ErrnoCode& entry : kCodes)
-        if (entry.errnoValue == errnoValue) return entry.code;
+        if (entry.errnoValue == errnoValue)
+            return entry.code;
     return kGeneralFailure;
 }
 

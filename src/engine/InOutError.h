@@ -7,7 +7,7 @@
 namespace kalvix {
 
 class EInOutError : public std::exception {
-public:
+  public:
     // `code` is a Windows system error code; `path` the directory that failed.
     EInOutError(int code, std::string path) : code_(code), path_(std::move(path)) {}
 
@@ -15,7 +15,7 @@ public:
     const std::string& Path() const { return path_; }
     const char* what() const noexcept override { return "EInOutError"; }
 
-private:
+  private:
     int code_;
     std::string path_;
 };

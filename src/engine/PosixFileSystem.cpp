@@ -33,9 +33,12 @@ EntryKind KindOf(int directoryFd, const dirent& entry) {
             return EntryKind::File;
     }
     struct stat st;
-    if (fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
-    if (S_ISLNK(st.st_mode)) return KindOfLink(directoryFd, entry.d_name);
+    if (fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Directory;
+    if (S_ISLNK(st.st_mode))
+        return KindOfLink(directoryFd, entry.d_name);
     return EntryKind::File;
 }
 
@@ -49,41 +52,48 @@ bool Exists(const char* path) {
 // without hard links) is renamed only after a check that the new name is free.
 bool RenameWithoutNoReplace(const char* from, const char* to) {
     struct stat st;
-    if (lstat(from, &st) != 0) return false;
+    if (lstat(from, &st) != 0)
+        return false;
     if (!S_ISDIR(st.st_mode)) {
         if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) == 0) {
-            if (unlink(from) == 0) return true;
+            if (unlink(from) == 0)
+                return true;
             unlink(to);
             return false;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             return false;
     }
-    if (Exists(to)) return false;
+    if (Exists(to))
+        return false;
     return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0;
 }
 
 }  // namespace
 
 int PosixFileSystem::MakeCurrent(const std::string& directory) {
-    if (chdir(directory.c_str()) == 0) return 0;
+    if (chdir(directory.c_str()) == 0)
+        return 0;
     return SystemErrorCodeFromErrno(errno);
 }
 
 void PosixFileSystem::List(const std::string& directory, Listing& out) {
     out.Clear();
     DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr)
+        return;
     const int fd = dirfd(dir);
     // readdir returns null at the end and on an error alike; both end the listing.
-    while (const dirent* entry = readdir(dir)) out.Add(entry->d_name, KindOf(fd, *entry));
+    while (const dirent* entry = readdir(dir))
+        out.Add(entry->d_name, KindOf(fd, *entry));
     closedir(dir);
 }
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
     return RenameWithoutNoReplace(from.c_str(), to.c_str());
 }
 

@@ -6,7 +6,7 @@
 namespace kalvix {
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     int MakeCurrent(const std::string& directory) override;
     void List(const std::string& directory, Listing& out) override;
     bool Rename(const std::string& from, const std::string& to) override;

@@ -11,26 +11,30 @@ namespace kalvix {
 namespace {
 
 // A transliteration that is empty, "." or ".." names no entry of its own.
-bool IsUsableName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+bool IsUsableName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
 
 class Walk {
-public:
+  public:
     Walk(WalkHost& host, FileSystem& fileSystem) : host_(host), fileSystem_(fileSystem) {}
 
     void Run(std::string_view path) {
         path_.assign(path);
-        if (!path_.empty() && path_.back() == kPathSeparator) path_.pop_back();
+        if (!path_.empty() && path_.back() == kPathSeparator)
+            path_.pop_back();
         WalkDirectory(0);
     }
 
-private:
+  private:
     // Walks the directory at path_ (no trailing separator; empty for the root).
     // path_ is the same again on return, and on a throw it names the failing directory.
     void WalkDirectory(std::size_t depth) {
         const std::size_t base = path_.size();
         path_.push_back(kPathSeparator);
         if (const int code = fileSystem_.MakeCurrent(path_)) {
-            if (base > 0) path_.pop_back();
+            if (base > 0)
+                path_.pop_back();
             throw EInOutError(code, path_);
         }
         // Each level reads its listing whole before renaming anything in it, so that
@@ -59,14 +63,16 @@ private:
                     }
                 }
             }
-            if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() && name.front() != '.')
+            if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() &&
+                name.front() != '.')
                 WalkDirectory(depth + 1);
         }
         path_.resize(base);
     }
 
     Listing& ListingAt(std::size_t depth) {
-        while (listings_.size() <= depth) listings_.push_back(std::make_unique<Listing>());
+        while (listings_.size() <= depth)
+            listings_.push_back(std::make_unique<Listing>());
         return *listings_[depth];
     }
 

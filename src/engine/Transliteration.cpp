@@ -46,14 +46,16 @@ constexpr Replacement MakeReplacement(std::string_view latin) {
     Replacement r;
     r.isLetter = true;
     r.length = static_cast<std::uint8_t>(latin.size());
-    for (std::size_t i = 0; i < latin.size(); ++i) r.text[i] = latin[i];
+    for (std::size_t i = 0; i < latin.size(); ++i)
+        r.text[i] = latin[i];
     return r;
 }
 
 // Indexed by the Windows-1251 byte.
 constexpr std::array<Replacement, 256> kByAnsi = [] {
     std::array<Replacement, 256> table{};
-    for (const Letter& letter : kLetters) table[letter.ansi] = MakeReplacement(letter.latin);
+    for (const Letter& letter : kLetters)
+        table[letter.ansi] = MakeReplacement(letter.latin);
     return table;
 }();
 
@@ -69,33 +71,45 @@ constexpr std::array<Replacement, 128> kByCyrillicBlock = [] {
 constexpr char32_t kCombiningBreve = 0x306;      // и + breve is й
 constexpr char32_t kCombiningDiaeresis = 0x308;  // е + diaeresis is ё
 
-constexpr bool IsCyrillicLead(unsigned char c) { return c == 0xD0 || c == 0xD1; }
-constexpr bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+constexpr bool IsCyrillicLead(unsigned char c) {
+    return c == 0xD0 || c == 0xD1;
+}
+constexpr bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 constexpr unsigned CyrillicIndex(unsigned lead, unsigned cont) {
     return ((lead & 1u) << 6) | (cont & 0x3Fu);
 }
 
 // The code point of a two-byte sequence starting at s[i] (lead CC: U+0300..U+033F), or 0.
 char32_t CombiningMarkAt(std::string_view s, std::size_t i) {
-    if (i + 1 >= s.size()) return 0;
+    if (i + 1 >= s.size())
+        return 0;
     const auto lead = static_cast<unsigned char>(s[i]);
     const auto cont = static_cast<unsigned char>(s[i + 1]);
-    if (lead != 0xCC || !IsContinuation(cont)) return 0;
+    if (lead != 0xCC || !IsContinuation(cont))
+        return 0;
     return 0x300 + (cont & 0x3Fu);
 }
 
 // A decomposed letter (base letter and combining mark) read as the composed one.
 const Replacement* ComposedWithNextMark(char32_t base, std::string_view s, std::size_t next) {
     const char32_t mark = CombiningMarkAt(s, next);
-    if (mark == 0) return nullptr;
+    if (mark == 0)
+        return nullptr;
     char32_t composed = 0;
-    if (mark == kCombiningBreve && (base == U'И' || base == U'и')) composed = base + 1;  // Й й
-    if (mark == kCombiningDiaeresis && base == U'Е') composed = U'Ё';
-    if (mark == kCombiningDiaeresis && base == U'е') composed = U'ё';
+    if (mark == kCombiningBreve && (base == U'И' || base == U'и'))
+        composed = base + 1;  // Й й
+    if (mark == kCombiningDiaeresis && base == U'Е')
+        composed = U'Ё';
+    if (mark == kCombiningDiaeresis && base == U'е')
+        composed = U'ё';
     return composed ? &kByCyrillicBlock[composed - 0x400] : nullptr;
 }
 
-void Append(std::string& out, const Replacement& r) { out.append(r.text, r.length); }
+void Append(std::string& out, const Replacement& r) {
+    out.append(r.text, r.length);
+}
 
 void TransliterateUtf8(std::string_view name, std::string& out) {
     const std::size_t n = name.size();
@@ -103,10 +117,12 @@ void TransliterateUtf8(std::string_view name, std::string& out) {
     while (i < n) {
         // Copy the run of bytes that cannot start a Russian letter in one go.
         std::size_t run = i;
-        while (run < n && !IsCyrillicLead(static_cast<unsigned char>(name[run]))) ++run;
+        while (run < n && !IsCyrillicLead(static_cast<unsigned char>(name[run])))
+            ++run;
         out.append(name.data() + i, run - i);
         i = run;
-        if (i >= n) break;
+        if (i >= n)
+            break;
         const auto lead = static_cast<unsigned char>(name[i]);
         const unsigned char cont = i + 1 < n ? static_cast<unsigned char>(name[i + 1]) : 0u;
         if (!IsContinuation(cont)) {
@@ -146,12 +162,14 @@ bool HasCyrillic(std::string_view name, NameEncoding encoding) {
     const std::size_t n = name.size();
     if (encoding == NameEncoding::Windows1251) {
         for (const char c : name)
-            if (kByAnsi[static_cast<unsigned char>(c)].isLetter) return true;
+            if (kByAnsi[static_cast<unsigned char>(c)].isLetter)
+                return true;
         return false;
     }
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const auto lead = static_cast<unsigned char>(name[i]);
-        if (!IsCyrillicLead(lead)) continue;
+        if (!IsCyrillicLead(lead))
+            continue;
         const auto cont = static_cast<unsigned char>(name[i + 1]);
         if (IsContinuation(cont) && kByCyrillicBlock[CyrillicIndex(lead, cont)].isLetter)
             return true;

@@ -7,7 +7,7 @@
 namespace kalvix {
 
 class WalkHost {
-public:
+  public:
     virtual ~WalkHost() = default;
 
     virtual bool DoNotRenameSubdirectories() = 0;

@@ -9,10 +9,16 @@
 namespace kalvix {
 namespace {
 
-bool IsBlank(char c) { return c >= 1 && c <= 32; }
-bool EndsItem(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return c >= 1 && c <= 32;
+}
+bool EndsItem(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
-bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+bool Contains(std::string_view text, char c) {
+    return text.find(c) != std::string_view::npos;
+}
 
 bool ContainsEither(std::string_view text, char lower, char upper) {
     return Contains(text, lower) || Contains(text, upper);
@@ -21,16 +27,20 @@ bool ContainsEither(std::string_view text, char lower, char upper) {
 // The directory argument as an absolute path; it must name an existing directory.
 std::string ResolveDirectoryArgument(const std::string& argument,
                                      const std::string& startDirectory) {
-    if (argument.empty()) throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
+    if (argument.empty())
+        throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
     std::string path = argument;
     if (path.front() != '/') {
         path = startDirectory;
-        if (path.empty() || path.back() != '/') path.push_back('/');
+        if (path.empty() || path.back() != '/')
+            path.push_back('/');
         path += argument;
     }
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) throw EInOutError(SystemErrorCodeFromErrno(errno), argument);
-    if (!S_ISDIR(st.st_mode)) throw EInOutError(SystemErrorCodeFromErrno(ENOTDIR), argument);
+    if (stat(path.c_str(), &st) != 0)
+        throw EInOutError(SystemErrorCodeFromErrno(errno), argument);
+    if (!S_ISDIR(st.st_mode))
+        throw EInOutError(SystemErrorCodeFromErrno(ENOTDIR), argument);
     return path;
 }
 
@@ -43,13 +53,15 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     const std::size_t n = line.size();
     for (;;) {
         for (;;) {
-            while (i < n && IsBlank(line[i])) ++i;
+            while (i < n && IsBlank(line[i]))
+                ++i;
             if (i + 1 < n && line[i] == '"' && line[i + 1] == '"')
                 i += 2;
             else
                 break;
         }
-        if (i >= n) break;
+        if (i >= n)
+            break;
         std::string item;
         bool quoted = false;
         for (; i < n && (quoted || !EndsItem(line[i])); ++i) {
@@ -66,7 +78,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv) {
     std::vector<std::string> items;
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || argv[i][0] != '\0') items.emplace_back(argv[i]);
+        if (i == 0 || argv[i][0] != '\0')
+            items.emplace_back(argv[i]);
     return items;
 }
 
@@ -92,10 +105,11 @@ WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
                         CommandLineTarget& target) {
     const std::string_view first = ParamStr(items, 1);
-    if (first.empty()) return false;
+    if (first.empty())
+        return false;
     target.SetOptions(ApplyOptionArguments(first, ParamStr(items, 2), target.Options()));
-    const std::string directory = ResolveDirectoryArgument(std::string(ParamStr(items, 3)),
-                                                           startDirectory);
+    const std::string directory =
+        ResolveDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory);
     target.SelectDriveOf(directory);
     target.SelectDirectory(directory);
     target.ClickStart();

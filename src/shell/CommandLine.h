@@ -33,7 +33,7 @@ WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second
 // What a command-line run sets and starts: the window's controls, or the stand-ins
 // of a run without a display.
 class CommandLineTarget {
-public:
+  public:
     virtual ~CommandLineTarget() = default;
 
     virtual WalkOptions Options() = 0;

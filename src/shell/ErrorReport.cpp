@@ -17,7 +17,8 @@ std::string ApplicationTitle(std::string_view executablePath) {
 
 std::string WithFullStop(std::string_view message) {
     std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text.push_back('.');
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text.push_back('.');
     return text;
 }
 

@@ -18,8 +18,10 @@ HeadlessHost::HeadlessHost(FileSystem& fileSystem)
 void HeadlessHost::SelectDriveOf(const std::string&) {}
 
 void HeadlessHost::SelectDirectory(const std::string& directory) {
-    if (directory.empty() || directory == directory_) return;
-    if (const int code = fileSystem_.MakeCurrent(directory)) throw EInOutError(code, directory);
+    if (directory.empty() || directory == directory_)
+        return;
+    if (const int code = fileSystem_.MakeCurrent(directory))
+        throw EInOutError(code, directory);
     // The selected directory is the current directory as the system reports it.
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr)
@@ -27,6 +29,8 @@ void HeadlessHost::SelectDirectory(const std::string& directory) {
     directory_ = buffer;
 }
 
-void HeadlessHost::ClickStart() { ProcessDirectory(directory_, *this, fileSystem_); }
+void HeadlessHost::ClickStart() {
+    ProcessDirectory(directory_, *this, fileSystem_);
+}
 
 }  // namespace kalvix

@@ -11,7 +11,7 @@
 namespace kalvix {
 
 class HeadlessHost final : public WalkHost, public CommandLineTarget {
-public:
+  public:
     explicit HeadlessHost(FileSystem& fileSystem);
 
     // WalkHost
@@ -33,7 +33,7 @@ public:
     bool StartEnabled() const { return startEnabled_; }
     const std::string& StartCaption() const { return startCaption_; }
 
-private:
+  private:
     FileSystem& fileSystem_;
     WalkOptions options_;
     std::string directory_ = "/";

@@ -1,0 +1,352 @@
+#include "ProcessDirectory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "InOutError.h"
+#include "PosixFileSystem.h"
+#include "TempTree.h"
+#include "Transliteration.h"
+
+namespace kalvix {
+namespace {
+
+using testing::TempTree;
+
+// A host that records what the walk does to it; an option may depend on the entry shown.
+class RecordingHost final : public WalkHost {
+  public:
+    bool noRename = true;
+    bool noEnter = true;
+    std::function<bool(const std::string& caption)> noEnterFor;
+    std::function<void(const std::string& caption)> onCaption;
+
+    std::vector<std::string> captions;
+    std::vector<std::string> events;
+    bool enabled = true;
+    std::string caption = "Start";
+    int renameReads = 0;
+    int enterReads = 0;
+
+    bool DoNotRenameSubdirectories() override {
+        ++renameReads;
+        return noRename;
+    }
+    bool DoNotEnterSubdirectories() override {
+        ++enterReads;
+        return noEnterFor ? noEnterFor(caption) : noEnter;
+    }
+    void DisableStartButton() override {
+        enabled = false;
+        events.push_back("disable");
+    }
+    void ShowOnStartButton(std::string_view text) override {
+        caption = text;
+        events.push_back("caption");
+        if (text != kStartCaption)
+            captions.push_back(caption);
+        if (onCaption)
+            onCaption(caption);
+    }
+    void RepaintNow() override { events.push_back("repaint"); }
+    void EnableStartButton() override {
+        enabled = true;
+        events.push_back("enable");
+    }
+
+    bool Shown(const std::string& path) const {
+        return std::find(captions.begin(), captions.end(), path) != captions.end();
+    }
+    std::size_t IndexOf(const std::string& path) const {
+        return static_cast<std::size_t>(std::find(captions.begin(), captions.end(), path) -
+                                        captions.begin());
+    }
+};
+
+std::string CurrentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+class Walk : public ::testing::Test {
+  protected:
+    void Run(const std::string& path) { ProcessDirectory(path, host, fileSystem); }
+    void Run() { Run(tree.Root()); }
+    std::string P(const std::string& relative) const { return tree.Path(relative); }
+
+    // The captions of the directory `dir`'s own entries follow the caption by which it was
+    // reached at once, as one block, before anything else: the walk is depth-first, pre-order.
+    void ExpectWalkedRightAfter(const std::string& shownAs, const std::string& dir) const {
+        const std::size_t at = host.IndexOf(shownAs);
+        ASSERT_LT(at, host.captions.size()) << shownAs;
+        const std::string prefix = dir + "/";
+        std::size_t end = at + 1;
+        while (end < host.captions.size() && host.captions[end].starts_with(prefix))
+            ++end;
+        const auto inside =
+            std::count_if(host.captions.begin(), host.captions.end(),
+                          [&](const std::string& c) { return c.starts_with(prefix); });
+        EXPECT_GT(end, at + 1) << dir << " was not walked";
+        EXPECT_EQ(static_cast<long>(end - at - 1), inside) << dir << " was not walked in one block";
+    }
+
+    TempTree tree;
+    RecordingHost host;
+    PosixFileSystem fileSystem;
+};
+
+TEST_F(Walk, DefaultsRenameOnlyTheFilesOfTheChosenDirectory) {
+    tree.File("Прочьти.txt");
+    tree.File("Latin.txt");
+    tree.File("Папка/Файл.txt");
+    Run();
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"Prochti.txt", "Latin.txt", "Папка", "Папка/Файл.txt"}));
+    EXPECT_EQ(tree.Read("Prochti.txt"), "Прочьти.txt");
+    // Every listed entry is shown under the name it was listed with, "." and ".." too.
+    EXPECT_EQ(
+        std::set<std::string>(host.captions.begin(), host.captions.end()),
+        (std::set<std::string>{P("."), P(".."), P("Прочьти.txt"), P("Latin.txt"), P("Папка")}));
+    EXPECT_EQ(host.captions.size(), 5u);
+    EXPECT_TRUE(host.enabled);
+    EXPECT_EQ(host.caption, "Start");
+}
+
+TEST_F(Walk, ButtonIsDisabledFirstAndEachCaptionIsRepaintedAtOnce) {
+    tree.File("a");
+    Run();
+    ASSERT_GE(host.events.size(), 3u);
+    EXPECT_EQ(host.events.front(), "disable");
+    // caption, repaint for each of ".", "..", "a"; then enable and "Start".
+    const std::vector<std::string> perEntry(host.events.begin() + 1, host.events.end() - 2);
+    ASSERT_EQ(perEntry.size(), 6u);
+    for (std::size_t i = 0; i < perEntry.size(); i += 2) {
+        EXPECT_EQ(perEntry[i], "caption");
+        EXPECT_EQ(perEntry[i + 1], "repaint");
+    }
+    EXPECT_EQ(host.events[host.events.size() - 2], "enable");
+    EXPECT_EQ(host.events.back(), "caption");
+}
+
+struct OptionCase {
+    const char* label;
+    bool noRename;
+    bool noEnter;
+    std::set<std::string> after;
+};
+
+class WalkOptions : public Walk, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(WalkOptions, RenameAndDescendAsTheOptionsAllow) {
+    tree.File("Ель.txt");
+    tree.File("Папка/Файл.txt");
+    tree.File("Папка/Дно/Ёж");
+    host.noRename = GetParam().noRename;
+    host.noEnter = GetParam().noEnter;
+    Run();
+    EXPECT_EQ(tree.Entries(), GetParam().after);
+    // Both options are read once at every entry shown.
+    EXPECT_EQ(host.renameReads, static_cast<int>(host.captions.size()));
+    EXPECT_EQ(host.enterReads, static_cast<int>(host.captions.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkOptions,
+    ::testing::Values(
+        OptionCase{"both_on",
+                   true,
+                   true,
+                   {"El.txt", "Папка", "Папка/Файл.txt", "Папка/Дно", "Папка/Дно/Ёж"}},
+        OptionCase{"rename_dirs_only",
+                   false,
+                   true,
+                   {"El.txt", "Papka", "Papka/Файл.txt", "Papka/Дно", "Papka/Дно/Ёж"}},
+        OptionCase{"descend_only",
+                   true,
+                   false,
+                   {"El.txt", "Папка", "Папка/Faiyl.txt", "Папка/Дно", "Папка/Дно/YOzh"}},
+        OptionCase{"both_off",
+                   false,
+                   false,
+                   {"El.txt", "Papka", "Papka/Faiyl.txt", "Papka/Dno", "Papka/Dno/YOzh"}}),
+    [](const ::testing::TestParamInfo<OptionCase>& param) {
+        return std::string(param.param.label);
+    });
+
+TEST_F(Walk, RenamedDirectoryIsWalkedUnderItsNewName) {
+    tree.File("Папка/Файл.txt");
+    host.noRename = false;
+    host.noEnter = false;
+    Run();
+    // Its own caption shows the old name; the captions of its entries the new one.
+    ExpectWalkedRightAfter(P("Папка"), P("Papka"));
+    EXPECT_TRUE(host.Shown(P("Papka/Файл.txt")));
+    EXPECT_TRUE(host.Shown(P("Papka/.")));
+    EXPECT_TRUE(host.Shown(P("Papka/..")));
+    EXPECT_FALSE(host.Shown(P("Papka")));
+}
+
+TEST_F(Walk, NothingIsReplacedAndNamesWithoutLettersLeftAreKept) {
+    tree.File("Мат.txt", "cyrillic");
+    tree.File("Mat.txt", "latin");
+    tree.File("Ъ");
+    tree.File("ЪЬ");
+    tree.File("Ь..");  // would become ".."
+    tree.Dir("Дом");
+    tree.Dir("Dom");
+    tree.File("Дом/x", "inner");
+    host.noRename = false;
+    Run();
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Мат.txt", "Mat.txt", "Ъ", "ЪЬ", "Ь..", "Дом",
+                                                     "Dom", "Дом/x"}));
+    EXPECT_EQ(tree.Read("Мат.txt"), "cyrillic");
+    EXPECT_EQ(tree.Read("Mat.txt"), "latin");
+}
+
+TEST_F(Walk, DotDirectoriesAreRenamedButNeverEntered) {
+    tree.File(".Папка/Файл");
+    tree.File("Ь.d/Файл");
+    host.noRename = false;
+    host.noEnter = false;
+    Run();
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{".Papka", ".Papka/Файл", ".d", ".d/Файл"}));
+    EXPECT_FALSE(host.Shown(P(".Papka/Файл")));
+    EXPECT_FALSE(host.Shown(P("./.")));
+}
+
+TEST_F(Walk, LinksAreRenamedThemselvesAndNeverEntered) {
+    tree.File("Цель/Файл");
+    tree.Link("Ссылка", "Цель");
+    tree.Link("Файл-ссылка", "Цель/Файл");
+    tree.Link("Петля", ".");
+    host.noEnter = false;
+    Run();
+    // With "do not rename subdirectories" on, a link to a directory counts as a directory.
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"Цель", "Цель/Faiyl", "Ссылка", "Faiyl-ssilka", "Петля"}));
+    EXPECT_FALSE(host.Shown(P("Ссылка/Файл")));
+
+    host = RecordingHost();
+    host.noRename = false;
+    host.noEnter = false;
+    Run();
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"TSel", "TSel/Faiyl", "Ssilka", "Faiyl-ssilka", "Petlya"}));
+    EXPECT_EQ(std::filesystem::read_symlink(P("Ssilka")), "Цель");
+    EXPECT_FALSE(host.Shown(P("Petlya/.")));
+}
+
+TEST_F(Walk, OptionsAreReadAtEachEntry) {
+    tree.File("A/Файл");
+    tree.File("B/Файл");
+    host.noEnterFor = [&](const std::string& caption) { return caption != P("B"); };
+    Run();
+    EXPECT_TRUE(tree.Entries().contains("A/Файл"));
+    EXPECT_TRUE(tree.Entries().contains("B/Faiyl"));
+}
+
+TEST_F(Walk, CurrentDirectoryStaysAtTheLastDirectoryEntered) {
+    tree.Dir("A/A1");
+    tree.Dir("B");
+    // Which of A and B is entered last is the file system's listing order.
+    Listing listing;
+    fileSystem.List(tree.Root() + "/", listing);
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        if (listing[i].name == "A" || listing[i].name == "B")
+            order.emplace_back(listing[i].name);
+    ASSERT_EQ(order.size(), 2u);
+
+    Run();
+    EXPECT_EQ(CurrentDirectory(), tree.Root());
+    host.noEnter = false;
+    Run();
+    EXPECT_EQ(CurrentDirectory(), order.back() == "B" ? P("B") : P("A/A1"));
+}
+
+TEST_F(Walk, TrailingSeparatorMakesNoDifference) {
+    tree.File("Dom/Kot");
+    host.noEnter = false;
+    Run(tree.Root() + "/");
+    const std::vector<std::string> withSeparator = host.captions;
+    host = RecordingHost();
+    host.noEnter = false;
+    Run(tree.Root());
+    EXPECT_EQ(host.captions, withSeparator);
+    EXPECT_TRUE(host.Shown(P("Dom/Kot")));
+    EXPECT_FALSE(host.Shown(P("/Dom")));
+}
+
+TEST_F(Walk, ChosenDirectoryThatCannotBeEnteredRenamesNothing) {
+    tree.File("Файл");
+    try {
+        Run(P("missing"));
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 2);
+        EXPECT_EQ(error.Path(), P("missing"));
+    }
+    EXPECT_FALSE(host.enabled);
+    EXPECT_EQ(host.caption, "Start");
+    EXPECT_TRUE(host.captions.empty());
+    EXPECT_THROW(Run(P("Файл")), EInOutError);  // a file is no directory
+    EXPECT_TRUE(tree.Entries().contains("Файл"));
+}
+
+TEST_F(Walk, SubdirectoryThatCannotBeEnteredEndsTheWholeRun) {
+    // The directory vanishes between being listed and being entered: another process
+    // could do that to any walk.
+    tree.File("Дом/Кот");
+    tree.File("Дом/Пёс");
+    tree.File("Ель");
+    host.noRename = false;
+    host.noEnter = false;
+    host.onCaption = [&](const std::string& caption) {
+        if (caption == P("Дом")) {
+            std::filesystem::remove_all(caption);
+            tree.File("Дом");  // now a file: the rename goes ahead, the descent cannot
+        }
+    };
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), 267);
+        EXPECT_EQ(error.Path(), P("Dom"));
+    }
+    EXPECT_FALSE(host.enabled);
+    EXPECT_EQ(host.caption, P("Дом"));  // as it was listed, before its rename
+    EXPECT_EQ(host.captions.back(), P("Дом"));
+    // What came before it stays renamed; what came after it was not examined.
+    const bool elFirst = host.Shown(P("Ель"));
+    EXPECT_EQ(tree.Entries().contains("El"), elFirst);
+    EXPECT_EQ(tree.Entries().contains("Ель"), !elFirst);
+}
+
+TEST(WalkRoot, EntriesOfTheRootAreTheSeparatorAndTheName) {
+    // With both options on only files directly in "/" could be renamed; make sure none is.
+    PosixFileSystem fileSystem;
+    Listing listing;
+    fileSystem.List("/", listing);
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        if (HasCyrillic(listing[i].name))
+            GTEST_SKIP() << "/ holds a Russian name";
+    RecordingHost host;
+    ProcessDirectory("/", host, fileSystem);
+    EXPECT_TRUE(host.Shown("/."));
+    EXPECT_TRUE(host.Shown("/.."));
+    EXPECT_TRUE(host.Shown("/tmp"));
+    EXPECT_EQ(host.captions.size(), listing.Size());
+    EXPECT_EQ(CurrentDirectory(), "/");
+}
+
+}  // namespace
+}  // namespace kalvix
