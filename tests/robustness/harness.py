@@ -1,0 +1,171 @@
+"""Shared pieces of the robustness tests: an independent model of the Latin names,
+trees on disk with recorded contents, snapshots, and runs of the real executable."""
+
+import functools
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# ctest reads this exit status as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIP = 77
+
+# The 66 letters and their Latin forms, written out here independently of the engine
+# so that the tests check the program against a second opinion.
+LATIN = {
+    "А": "A", "Б": "B", "В": "V", "Г": "G", "Д": "D", "Е": "E", "Ё": "YO", "Ж": "ZH",
+    "З": "Z", "И": "I", "Й": "IY", "К": "K", "Л": "L", "М": "M", "Н": "N", "О": "O",
+    "П": "P", "Р": "R", "С": "S", "Т": "T", "У": "U", "Ф": "F", "Х": "H", "Ц": "TS",
+    "Ч": "CH", "Ш": "SH", "Щ": "SC", "Ъ": "", "Ы": "I", "Ь": "", "Э": "E", "Ю": "YU",
+    "Я": "YA",
+    "а": "a", "б": "b", "в": "v", "г": "g", "д": "d", "е": "e", "ё": "yo", "ж": "zh",
+    "з": "z", "и": "i", "й": "iy", "к": "k", "л": "l", "м": "m", "н": "n", "о": "o",
+    "п": "p", "р": "r", "с": "s", "т": "t", "у": "u", "ф": "f", "х": "h", "ц": "ts",
+    "ч": "ch", "ш": "sh", "щ": "sc", "ъ": "", "ы": "i", "ь": "", "э": "e", "ю": "yu",
+    "я": "ya",
+}
+assert len(LATIN) == 66
+
+# Russian words for generated trees; no dictionary needed.
+WORDS = [
+    "Прочьти", "файл", "Папка", "документ", "отчёт", "Фото", "музыка", "песня",
+    "Ёлка", "ёжик", "Щука", "жёлтый", "объект", "подъезд", "Съешь", "мать", "мат",
+    "Юла", "яблоко", "Чай", "шкаф", "цирк", "хлеб", "Эхо", "игра", "йод", "книга",
+    "лето", "зима", "весна", "осень", "дом", "Москва", "река", "небо", "письмо",
+]
+
+
+def to_latin(name: str) -> str:
+    return "".join(LATIN.get(c, c) for c in name)
+
+
+def has_cyrillic(name: str) -> bool:
+    return any(c in LATIN for c in name)
+
+
+@functools.lru_cache(maxsize=None)
+def latin_bytes(name: bytes) -> bytes:
+    """The Latin form of a valid UTF-8 name given as bytes."""
+    return to_latin(name.decode()).encode()
+
+
+def has_cyrillic_bytes(name: bytes) -> bool:
+    try:
+        return has_cyrillic(name.decode())
+    except UnicodeDecodeError:
+        return has_cyrillic(name.decode(errors="replace"))
+
+
+def fail(message: str) -> None:
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition: bool, message: str) -> None:
+    if not condition:
+        fail(message)
+
+
+def kalvix_path() -> str:
+    if len(sys.argv) < 2 or not os.access(sys.argv[1], os.X_OK):
+        fail("usage: %s PATH-TO-KALVIX [...]" % sys.argv[0])
+    return os.path.abspath(sys.argv[1])
+
+
+def scratch_dir(prefix: str) -> str:
+    """A fresh temporary folder, on tmpfs when the machine has one."""
+    base = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    return tempfile.mkdtemp(prefix="kalvix-" + prefix + "-", dir=base)
+
+
+def remove_tree(path) -> None:
+    shutil.rmtree(path, ignore_errors=True)
+
+
+DIR = None  # the value that marks a directory in a snapshot
+
+
+def snapshot(root, linked=None) -> dict:
+    """Every entry below root: relative bytes path -> content (files), target (links,
+    as ("link", target)) or DIR. Links are not followed. Files with more than one
+    name are added to the list `linked` when one is given."""
+    root = os.fsencode(root)
+    result = {}
+    stack = [b""]
+    while stack:
+        relative = stack.pop()
+        with os.scandir(os.path.join(root, relative) if relative else root) as it:
+            for entry in it:
+                path = os.path.join(relative, entry.name) if relative else entry.name
+                if entry.is_symlink():
+                    result[path] = ("link", os.readlink(entry.path))
+                elif entry.is_dir(follow_symlinks=False):
+                    result[path] = DIR
+                    stack.append(path)
+                else:
+                    with open(entry.path, "rb") as f:
+                        result[path] = f.read()
+                        if linked is not None and os.fstat(f.fileno()).st_nlink > 1:
+                            linked.append(path)
+    return result
+
+
+def build(root, entries: dict) -> None:
+    """Creates a snapshot's entries below root (parents before children)."""
+    root = os.fsencode(root)
+    for path in sorted(entries, key=lambda p: p.count(b"/")):
+        value = entries[path]
+        full = os.path.join(root, path)
+        if value is DIR:
+            os.mkdir(full)
+        elif isinstance(value, tuple):
+            os.symlink(value[1], full)
+        else:
+            with open(full, "wb") as f:
+                f.write(value)
+
+
+class Run:
+    def __init__(self, returncode, stdout, stderr, maxrss_kib, seconds):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.maxrss_kib = maxrss_kib
+        self.seconds = seconds
+
+    def describe(self) -> str:
+        return "exit %s, stderr %r" % (self.returncode, self.stderr[-2000:])
+
+
+def run_kalvix(kalvix, args, timeout=300, cwd=None, env=None) -> Run:
+    """Runs the executable to its end; the peak memory is the child's own (wait4)."""
+    start = time.monotonic()
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([kalvix, *args], stdout=out, stderr=err, cwd=cwd, env=env)
+        deadline = start + timeout
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                process.kill()
+                os.wait4(process.pid, 0)
+                fail("kalvix %s did not end within %d s" % (" ".join(map(str, args)), timeout))
+            time.sleep(0.002)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        seconds = time.monotonic() - start
+        out.seek(0)
+        err.seek(0)
+        return Run(process.returncode, out.read(), err.read(), usage.ru_maxrss, seconds)
+
+
+# The one line an input/output error leaves on standard error.
+ERROR_TEXTS = [
+    "File not found", "Invalid filename", "Too many open files", "File access denied",
+    r"I/O error \d+",
+]
+ERROR_LINE = re.compile(rb"^kalvix: (.+): (" + "|".join(ERROR_TEXTS).encode() + rb")\.\n\Z",
+                        re.DOTALL)
