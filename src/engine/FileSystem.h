@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ struct DirectoryEntry {
     }
 };
 
+// What a file system may keep of a directory it has listed, to rename within it later
+// without looking its path up again.
+class DirectoryHandle {
+  public:
+    virtual ~DirectoryHandle() = default;
+};
+
 // The entries of one directory, read whole, in the file system's own order. Names are
 // packed into one buffer so that a directory of 100,000 entries costs a few megabytes.
 class Listing {
@@ -40,10 +48,14 @@ class Listing {
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
 
+    void SetHandle(std::unique_ptr<DirectoryHandle> handle) { handle_ = std::move(handle); }
+    const DirectoryHandle* Handle() const { return handle_.get(); }
+
   private:
     std::string names_;
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
+    std::unique_ptr<DirectoryHandle> handle_;
 };
 
 class FileSystem {
@@ -59,9 +71,11 @@ class FileSystem {
     // no entry; a listing that fails part way keeps the entries read before.
     virtual void List(const std::string& directory, Listing& out) = 0;
 
-    // Renames the entry at the full path `from` to the full path `to` in the same
-    // directory. Never replaces an existing entry; returns false when nothing changed.
-    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    // Renames the entry at the full path `from` to the full path `to`, both in the
+    // directory that `listing` was filled from. Never replaces an existing entry; returns
+    // false when nothing changed.
+    virtual bool Rename(const Listing& listing, const std::string& from,
+                        const std::string& to) = 0;
 };
 
 }  // namespace kalvix

@@ -6,6 +6,7 @@ void Listing::Clear() {
     names_.clear();
     ends_.clear();
     kinds_.clear();
+    handle_.reset();
 }
 
 void Listing::Add(std::string_view name, EntryKind kind) {

@@ -42,31 +42,51 @@ EntryKind KindOf(int directoryFd, const dirent& entry) {
     return EntryKind::File;
 }
 
-bool Exists(const char* path) {
+class OpenDirectory final : public DirectoryHandle {
+public:
+    OpenDirectory(int fd, int& openCount) : fd_(fd), openCount_(openCount) { ++openCount_; }
+    ~OpenDirectory() override {
+        close(fd_);
+        --openCount_;
+    }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+    int& openCount_;
+};
+
+bool Exists(int directoryFd, const char* name) {
     struct stat st;
-    return lstat(path, &st) == 0 || errno != ENOENT;
+    return fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 // For file systems that refuse RENAME_NOREPLACE. A file gets its new name as a hard link
 // first, which fails atomically when the name is taken; a directory (or a file system
 // without hard links) is renamed only after a check that the new name is free.
-bool RenameWithoutNoReplace(const char* from, const char* to) {
+bool RenameWithoutNoReplace(int directoryFd, const char* from, const char* to) {
     struct stat st;
-    if (lstat(from, &st) != 0)
+    if (fstatat(directoryFd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISDIR(st.st_mode)) {
-        if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) == 0) {
-            if (unlink(from) == 0)
+        if (linkat(directoryFd, from, directoryFd, to, 0) == 0) {
+            if (unlinkat(directoryFd, from, 0) == 0)
                 return true;
-            unlink(to);
+            unlinkat(directoryFd, to, 0);
             return false;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             return false;
     }
-    if (Exists(to))
+    if (Exists(directoryFd, to))
         return false;
-    return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0;
+    return renameat(directoryFd, from, directoryFd, to) == 0;
+}
+
+// The last component of a path: the name within its directory.
+const char* NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace
@@ -86,15 +106,25 @@ void PosixFileSystem::List(const std::string& directory, Listing& out) {
     // readdir returns null at the end and on an error alike; both end the listing.
     while (const dirent* entry = readdir(dir))
         out.Add(entry->d_name, KindOf(fd, *entry));
+    if (openDirectories_ < kMaxOpenDirectories) {
+        const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0)
+            out.SetHandle(std::make_unique<OpenDirectory>(kept, openDirectories_));
+    }
     closedir(dir);
 }
 
-bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+bool PosixFileSystem::Rename(const Listing& listing, const std::string& from,
+                             const std::string& to) {
+    const auto* open = dynamic_cast<const OpenDirectory*>(listing.Handle());
+    const int fd = open ? open->Fd() : AT_FDCWD;
+    const char* source = open ? NameOf(from) : from.c_str();
+    const char* target = open ? NameOf(to) : to.c_str();
+    if (renameat2(fd, source, fd, target, RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
-    return RenameWithoutNoReplace(from.c_str(), to.c_str());
+    return RenameWithoutNoReplace(fd, source, target);
 }
 
 }  // namespace kalvix

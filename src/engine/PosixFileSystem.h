@@ -5,11 +5,20 @@
 
 namespace kalvix {
 
+// Renames go through a descriptor of the directory as it was listed, which spares the
+// kernel a lookup of the whole path for each entry.
 class PosixFileSystem final : public FileSystem {
   public:
     int MakeCurrent(const std::string& directory) override;
     void List(const std::string& directory, Listing& out) override;
-    bool Rename(const std::string& from, const std::string& to) override;
+    bool Rename(const Listing& listing, const std::string& from, const std::string& to) override;
+
+  private:
+    // Descriptors kept open for listings, at most one a level of a walk's descent; past
+    // this many, deeper directories are renamed in by path, so that a deep tree cannot
+    // exhaust the process's descriptors.
+    static constexpr int kMaxOpenDirectories = 128;
+    int openDirectories_ = 0;
 };
 
 }  // namespace kalvix

@@ -52,12 +52,12 @@ class Walk {
 
             std::string_view name = entry.name;
             if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name)) {
-                newName_.clear();
-                TransliterateInto(name, kNativeEncoding, newName_);
-                if (IsUsableName(newName_)) {
+                const std::string_view newName =
+                    TransliterateInto(name, kNativeEncoding, newNameBuffer_);
+                if (IsUsableName(newName)) {
                     target_.assign(path_, 0, base + 1);
-                    target_.append(newName_);
-                    if (fileSystem_.Rename(path_, target_)) {
+                    target_.append(newName);
+                    if (fileSystem_.Rename(listing, path_, target_)) {
                         path_.swap(target_);
                         name = std::string_view(path_).substr(base + 1);
                     }
@@ -79,7 +79,7 @@ class Walk {
     WalkHost& host_;
     FileSystem& fileSystem_;
     std::string path_;
-    std::string newName_;
+    std::string newNameBuffer_;
     std::string target_;
     std::vector<std::unique_ptr<Listing>> listings_;  // one a level, kept for reuse
 };

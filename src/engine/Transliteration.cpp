@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kalvix {
 namespace {
@@ -51,9 +52,13 @@ constexpr Replacement MakeReplacement(std::string_view latin) {
     return r;
 }
 
-// Indexed by the Windows-1251 byte.
+// Indexed by the Windows-1251 byte; a byte that is no letter stands for itself.
 constexpr std::array<Replacement, 256> kByAnsi = [] {
     std::array<Replacement, 256> table{};
+    for (std::size_t code = 0; code < table.size(); ++code) {
+        table[code].length = 1;
+        table[code].text[0] = static_cast<char>(code);
+    }
     for (const Letter& letter : kLetters)
         table[letter.ansi] = MakeReplacement(letter.latin);
     return table;
@@ -81,79 +86,77 @@ constexpr unsigned CyrillicIndex(unsigned lead, unsigned cont) {
     return ((lead & 1u) << 6) | (cont & 0x3Fu);
 }
 
-// The code point of a two-byte sequence starting at s[i] (lead CC: U+0300..U+033F), or 0.
-char32_t CombiningMarkAt(std::string_view s, std::size_t i) {
-    if (i + 1 >= s.size())
-        return 0;
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const auto cont = static_cast<unsigned char>(s[i + 1]);
-    if (lead != 0xCC || !IsContinuation(cont))
-        return 0;
-    return 0x300 + (cont & 0x3Fu);
-}
-
-// A decomposed letter (base letter and combining mark) read as the composed one.
-const Replacement* ComposedWithNextMark(char32_t base, std::string_view s, std::size_t next) {
-    const char32_t mark = CombiningMarkAt(s, next);
-    if (mark == 0)
+// The composed letter that `base` and a combining mark at [mark, end) stand for, if any.
+const Replacement* ComposedWithMark(char32_t base, const char* mark, const char* end) {
+    if (end - mark < 2 || static_cast<unsigned char>(mark[0]) != 0xCC)
         return nullptr;
+    const auto cont = static_cast<unsigned char>(mark[1]);
+    if (!IsContinuation(cont))
+        return nullptr;
+    const char32_t code = 0x300 + (cont & 0x3Fu);
     char32_t composed = 0;
-    if (mark == kCombiningBreve && (base == U'И' || base == U'и'))
+    if (code == kCombiningBreve && (base == U'И' || base == U'и'))
         composed = base + 1;  // Й й
-    if (mark == kCombiningDiaeresis && base == U'Е')
+    if (code == kCombiningDiaeresis && base == U'Е')
         composed = U'Ё';
-    if (mark == kCombiningDiaeresis && base == U'е')
+    if (code == kCombiningDiaeresis && base == U'е')
         composed = U'ё';
     return composed ? &kByCyrillicBlock[composed - 0x400] : nullptr;
 }
 
-void Append(std::string& out, const Replacement& r) {
-    out.append(r.text, r.length);
-}
-
-void TransliterateUtf8(std::string_view name, std::string& out) {
-    const std::size_t n = name.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Copy the run of bytes that cannot start a Russian letter in one go.
-        std::size_t run = i;
-        while (run < n && !IsCyrillicLead(static_cast<unsigned char>(name[run])))
-            ++run;
-        out.append(name.data() + i, run - i);
-        i = run;
-        if (i >= n)
-            break;
-        const auto lead = static_cast<unsigned char>(name[i]);
-        const unsigned char cont = i + 1 < n ? static_cast<unsigned char>(name[i + 1]) : 0u;
-        if (!IsContinuation(cont)) {
-            out.push_back(name[i++]);
+// Writes the transliteration of `name` to `out`, which has room for 2 * name.size() bytes
+// (the result never needs more), and returns the end of what it wrote.
+char* TransliterateUtf8(std::string_view name, char* out) {
+    const char* p = name.data();
+    const char* const end = p + name.size();
+    while (p < end) {
+        // Runs of ASCII, the bulk of most names, go eight bytes at a time.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(out, &word, sizeof word);
+                out += sizeof word;
+                p += sizeof word;
+                continue;
+            }
+        }
+        const auto lead = static_cast<unsigned char>(p[0]);
+        if (!IsCyrillicLead(lead) || p + 1 == end ||
+            !IsContinuation(static_cast<unsigned char>(p[1]))) {
+            *out++ = *p++;
             continue;
         }
-        const unsigned index = CyrillicIndex(lead, cont);
-        const Replacement& r = kByCyrillicBlock[index];
-        if (!r.isLetter) {
-            out.append(name.data() + i, 2);
-            i += 2;
+        const unsigned index = CyrillicIndex(lead, static_cast<unsigned char>(p[1]));
+        const Replacement* r = &kByCyrillicBlock[index];
+        if (!r->isLetter) {
+            out[0] = p[0];
+            out[1] = p[1];
+            out += 2;
+            p += 2;
             continue;
         }
-        if (const Replacement* composed = ComposedWithNextMark(0x400 + index, name, i + 2)) {
-            Append(out, *composed);
-            i += 4;
-            continue;
+        p += 2;
+        if (const Replacement* composed = ComposedWithMark(0x400 + index, p, end)) {
+            r = composed;
+            p += 2;
         }
-        Append(out, r);
-        i += 2;
+        // Both bytes are always written; the length says how many count.
+        out[0] = r->text[0];
+        out[1] = r->text[1];
+        out += r->length;
     }
+    return out;
 }
 
-void TransliterateAnsi(std::string_view name, std::string& out) {
+char* TransliterateAnsi(std::string_view name, char* out) {
     for (const char c : name) {
         const Replacement& r = kByAnsi[static_cast<unsigned char>(c)];
-        if (r.isLetter)
-            Append(out, r);
-        else
-            out.push_back(c);
+        out[0] = r.text[0];
+        out[1] = r.text[1];
+        out += r.length;
     }
+    return out;
 }
 
 }  // namespace
@@ -177,19 +180,21 @@ bool HasCyrillic(std::string_view name, NameEncoding encoding) {
     return false;
 }
 
-void TransliterateInto(std::string_view name, NameEncoding encoding, std::string& out) {
-    // The result never needs more than twice the bytes of the name.
-    out.reserve(out.size() + 2 * name.size());
-    if (encoding == NameEncoding::Windows1251)
-        TransliterateAnsi(name, out);
-    else
-        TransliterateUtf8(name, out);
+std::string_view TransliterateInto(std::string_view name, NameEncoding encoding,
+                                   std::string& buffer) {
+    // The buffer only grows, so that reusing it costs no clearing.
+    if (buffer.size() < 2 * name.size())
+        buffer.resize(2 * name.size());
+    char* const begin = buffer.data();
+    char* const end = encoding == NameEncoding::Windows1251 ? TransliterateAnsi(name, begin)
+                                                            : TransliterateUtf8(name, begin);
+    return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 std::string Transliterate(std::string_view name, NameEncoding encoding) {
-    std::string out;
-    TransliterateInto(name, encoding, out);
-    return out;
+    std::string buffer;
+    buffer.resize(TransliterateInto(name, encoding, buffer).size());
+    return buffer;
 }
 
 }  // namespace kalvix

@@ -24,7 +24,9 @@ bool HasCyrillic(std::string_view name, NameEncoding encoding = kNativeEncoding)
 // and in UTF-8 every byte outside a valid sequence, passes through unchanged.
 std::string Transliterate(std::string_view name, NameEncoding encoding = kNativeEncoding);
 
-// The same, appending to `out` instead of returning a new string.
-void TransliterateInto(std::string_view name, NameEncoding encoding, std::string& out);
+// The same, written to `buffer`, a scratch space for repeated calls: the result is the
+// view returned, valid until the buffer is next used.
+std::string_view TransliterateInto(std::string_view name, NameEncoding encoding,
+                                   std::string& buffer);
 
 }  // namespace kalvix

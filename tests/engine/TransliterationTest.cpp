@@ -127,10 +127,16 @@ TEST(Utf8, ResultIsNeverLongerInBytes) {
         }
 }
 
-TEST(Utf8, TransliterateIntoAppends) {
-    std::string out = "prefix/";
-    TransliterateInto("Дом", NameEncoding::Utf8, out);
-    EXPECT_EQ(out, "prefix/Dom");
+TEST(Utf8, ScratchBufferIsReusedAcrossNames) {
+    std::string buffer;
+    EXPECT_EQ(TransliterateInto("Длинное имя файла.txt", NameEncoding::Utf8, buffer),
+              "Dlinnoe imya faiyla.txt");
+    EXPECT_EQ(TransliterateInto("Дом", NameEncoding::Utf8, buffer), "Dom");
+    EXPECT_EQ(TransliterateInto("", NameEncoding::Windows1251, buffer), "");
+    // Long ASCII runs, on either side of a letter, cross the eight-byte steps intact.
+    EXPECT_EQ(TransliterateInto("abcdefghijklmnoЖpqrstuvwxyz0123456789", NameEncoding::Utf8,
+                                buffer),
+              "abcdefghijklmnoZHpqrstuvwxyz0123456789");
 }
 
 }  // namespace

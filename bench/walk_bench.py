@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
+
+    bench/walk_bench.py [--kalvix build/kalvix] [-n 100000] [--runs 10] [--shared ../shared]
+
+Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
+it; the tools take turns so that drift of the machine touches them alike. Prints the median
+wall time of each tool and their ratios to ref_walk.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+
+
+def build_ref_walk(shared, workdir):
+    exe = os.path.join(workdir, "ref_walk")
+    subprocess.run(["gcc", "-O2", "-o", exe, os.path.join(shared, "bench", "ref_walk.c")],
+                   check=True)
+    return exe
+
+
+def make_tree(shared, root, entries):
+    subprocess.run([sys.executable, os.path.join(shared, "bench", "gen_tree.py"), root,
+                    "-n", str(entries)], check=True, stderr=subprocess.DEVNULL)
+
+
+def timed(command):
+    start = time.perf_counter()
+    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    return elapsed, result.returncode
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--kalvix", default=os.path.join(REPO, "build", "kalvix"))
+    ap.add_argument("--shared", default=os.path.join(os.path.dirname(REPO), "shared"))
+    ap.add_argument("-n", "--entries", type=int, default=100000)
+    ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--tmp", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    ap.add_argument("--no-detox", action="store_true")
+    a = ap.parse_args()
+
+    workdir = tempfile.mkdtemp(prefix="kalvix-bench-", dir=a.tmp)
+    try:
+        tools = {
+            "kalvix": lambda tree: [a.kalvix, "r", "o", tree],
+            "ref_walk": lambda tree: [build_ref_walk(a.shared, workdir), tree],
+        }
+        ref_exe = tools["ref_walk"](None)[0]
+        tools["ref_walk"] = lambda tree: [ref_exe, tree]
+        if not a.no_detox and shutil.which("detox"):
+            tools["detox"] = lambda tree: ["detox", "-r", tree]
+        times = {name: [] for name in tools}
+        for run in range(a.runs):
+            for name, command in tools.items():
+                tree = os.path.join(workdir, "tree")
+                make_tree(a.shared, tree, a.entries)
+                elapsed, code = timed(command(tree))
+                if name == "kalvix" and code != 0:
+                    sys.exit("walk_bench: kalvix exited with %d" % code)
+                times[name].append(elapsed)
+                shutil.rmtree(tree)
+            print("run %d: %s" % (run + 1, "  ".join(
+                "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
+        base = statistics.median(times["ref_walk"])
+        print("%d entries, %d runs each, medians:" % (a.entries, a.runs))
+        for name, t in times.items():
+            median = statistics.median(t)
+            print("  %-9s %.3f s  %.2f x ref_walk" % (name, median, median / base))
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
