@@ -6,7 +6,7 @@ packages=(
     build-essential cmake clang clang-format libclang-rt-14-dev
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick fonts-dejavu-core
-    python3 util-linux bindfs hunspell-ru detox
+    python3 util-linux bindfs hunspell-ru detox time
 )
 
 missing=()

@@ -4,11 +4,13 @@ trees on disk with recorded contents, snapshots, and runs of the real executable
 import functools
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+# Trees here go 1,000 levels deep, and so does the snapshot's recursion.
+sys.setrecursionlimit(10_000)
 
 # ctest reads this exit status as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
 SKIP = 77
@@ -82,7 +84,8 @@ def scratch_dir(prefix: str) -> str:
 
 
 def remove_tree(path) -> None:
-    shutil.rmtree(path, ignore_errors=True)
+    # rm, unlike shutil, does not recurse on the stack: trees here go 1,000 levels deep.
+    subprocess.run(["rm", "-rf", "--", path], check=False)
 
 
 DIR = None  # the value that marks a directory in a snapshot
@@ -91,41 +94,66 @@ DIR = None  # the value that marks a directory in a snapshot
 def snapshot(root, linked=None) -> dict:
     """Every entry below root: relative bytes path -> content (files), target (links,
     as ("link", target)) or DIR. Links are not followed. Files with more than one
-    name are added to the list `linked` when one is given."""
-    root = os.fsencode(root)
+    name are added to the list `linked` when one is given. Works by changing into each
+    directory, so paths longer than the system's limit are read too."""
     result = {}
-    stack = [b""]
-    while stack:
-        relative = stack.pop()
-        with os.scandir(os.path.join(root, relative) if relative else root) as it:
-            for entry in it:
-                path = os.path.join(relative, entry.name) if relative else entry.name
-                if entry.is_symlink():
-                    result[path] = ("link", os.readlink(entry.path))
-                elif entry.is_dir(follow_symlinks=False):
-                    result[path] = DIR
-                    stack.append(path)
-                else:
-                    with open(entry.path, "rb") as f:
-                        result[path] = f.read()
-                        if linked is not None and os.fstat(f.fileno()).st_nlink > 1:
-                            linked.append(path)
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        _snapshot_here(b"", result, linked)
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
     return result
 
 
-def build(root, entries: dict) -> None:
-    """Creates a snapshot's entries below root (parents before children)."""
-    root = os.fsencode(root)
-    for path in sorted(entries, key=lambda p: p.count(b"/")):
-        value = entries[path]
-        full = os.path.join(root, path)
-        if value is DIR:
-            os.mkdir(full)
-        elif isinstance(value, tuple):
-            os.symlink(value[1], full)
+def _snapshot_here(prefix: bytes, result: dict, linked) -> None:
+    with os.scandir(b".") as it:
+        entries = list(it)
+    for entry in entries:
+        path = prefix + entry.name
+        if entry.is_symlink():
+            result[path] = ("link", os.readlink(entry.name))
+        elif entry.is_dir(follow_symlinks=False):
+            result[path] = DIR
+            os.chdir(entry.name)
+            _snapshot_here(path + b"/", result, linked)
+            os.chdir(b"..")
         else:
-            with open(full, "wb") as f:
-                f.write(value)
+            with open(entry.name, "rb") as f:
+                result[path] = f.read()
+                if linked is not None and os.fstat(f.fileno()).st_nlink > 1:
+                    linked.append(path)
+
+
+def build(root, entries: dict) -> None:
+    """Creates a snapshot's entries below root, parents first, by changing into each
+    directory, so that paths longer than the system's limit can be built too."""
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        here = []
+        for path in sorted(entries, key=lambda p: p.split(b"/")):
+            *parents, name = path.split(b"/")
+            common = 0
+            while common < min(len(here), len(parents)) and here[common] == parents[common]:
+                common += 1
+            for _ in range(len(here) - common):
+                os.chdir(b"..")
+            for component in parents[common:]:
+                os.chdir(component)
+            here = parents
+            value = entries[path]
+            if value is DIR:
+                os.mkdir(name)
+            elif isinstance(value, tuple):
+                os.symlink(value[1], name)
+            else:
+                with open(name, "wb") as f:
+                    f.write(value)
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
 
 
 class Run:
@@ -140,26 +168,28 @@ class Run:
         return "exit %s, stderr %r" % (self.returncode, self.stderr[-2000:])
 
 
-def run_kalvix(kalvix, args, timeout=300, cwd=None, env=None) -> Run:
-    """Runs the executable to its end; the peak memory is the child's own (wait4)."""
+def run_kalvix(kalvix, args, timeout=300, cwd=None, env=None, measure=False) -> Run:
+    """Runs the executable to its end. With `measure`, GNU time reports its peak memory:
+    a child forked from this Python process would count the parent's memory as its own
+    (Linux keeps the high-water mark across exec)."""
     start = time.monotonic()
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([kalvix, *args], stdout=out, stderr=err, cwd=cwd, env=env)
-        deadline = start + timeout
-        while True:
-            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-            if pid:
-                break
-            if time.monotonic() > deadline:
-                process.kill()
-                os.wait4(process.pid, 0)
-                fail("kalvix %s did not end within %d s" % (" ".join(map(str, args)), timeout))
-            time.sleep(0.002)
-        process.returncode = os.waitstatus_to_exitcode(status)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile() as peak:
+        command = [kalvix, *args]
+        if measure:
+            command = ["/usr/bin/time", "--quiet", "-f", "%M", "-o", peak.name, *command]
+        process = subprocess.Popen(command, stdout=out, stderr=err, cwd=cwd, env=env)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            fail("kalvix %r did not end within %d s" % (args, timeout))
         seconds = time.monotonic() - start
         out.seek(0)
         err.seek(0)
-        return Run(process.returncode, out.read(), err.read(), usage.ru_maxrss, seconds)
+        maxrss = int(peak.read() or 0) if measure else 0
+        return Run(process.returncode, out.read(), err.read(), maxrss, seconds)
 
 
 # The one line an input/output error leaves on standard error.
