@@ -1,14 +1,18 @@
 // The program's entry: an unattended run from the command line, or the window.
+#include <QLoggingCategory>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "CommandLine.h"
+#include "Display.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
 #include "PosixFileSystem.h"
+#include "Unit1.h"
 #include "Usage.h"
 
 namespace {
@@ -32,6 +36,23 @@ int RunHeadless(const std::vector<std::string>& items, const std::string& title)
     return kalvix::kExitSuccess;
 }
 
+// The window, and through it a command-line run when there is one. A run that completes
+// ends the program before the window is shown; after an error the window opens.
+int RunWindow(const char* programPath, const std::vector<std::string>& items) {
+    // A successful run prints nothing, Qt's notes included; QT_LOGGING_RULES brings them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    kalvix::WindowSetup setup;
+    setup.commandLine = items;
+    setup.startDirectory = StartDirectory();
+    kalvix::Application application(programPath);
+    TForm1 form(std::move(setup));
+    if (form.CommandLineCompleted())
+        return kalvix::kExitSuccess;
+    form.show();
+    application.exec();
+    return kalvix::kExitSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,13 +66,19 @@ int main(int argc, char** argv) {
         std::cout << kalvix::VersionText(title);
         return kalvix::kExitSuccess;
     }
+    const char* programPath = argc > 0 ? argv[0] : "kalvix";
     if (items.size() <= 1) {
-        std::cerr << title << ": cannot open the window: no display\n";
-        return kalvix::kExitRunFailed;
+        if (!kalvix::PrepareDisplay()) {
+            std::cerr << title << ": cannot open the window: no display\n";
+            return kalvix::kExitRunFailed;
+        }
+        return RunWindow(programPath, items);
     }
     if (items.size() < 4) {
         std::cerr << kalvix::UsageText(title);
         return kalvix::kExitUsage;
     }
-    return RunHeadless(items, title);
+    if (!kalvix::PrepareDisplay())
+        return RunHeadless(items, title);
+    return RunWindow(programPath, items);
 }

@@ -1,0 +1,55 @@
+#include "Application.h"
+
+#include <QMessageBox>
+
+#include "ErrorReport.h"
+
+namespace kalvix {
+namespace {
+
+std::string& TitleStorage() {
+    static std::string title = "kalvix";
+    return title;
+}
+
+}  // namespace
+
+ProgramArguments::ProgramArguments(const char* programPath)
+    : path(programPath), argv{path.data(), nullptr} {}
+
+Application::Application(const char* programPath)
+    : ProgramArguments(programPath), QApplication(argc, argv) {
+    TitleStorage() = ApplicationTitle(path);
+}
+
+const std::string& Application::Title() {
+    return TitleStorage();
+}
+
+std::string ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ErrorBoxText(e);
+    } catch (...) {
+        return WithFullStop("Unknown exception");
+    }
+}
+
+void Application::HandleException(std::exception_ptr error) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
+                    QString::fromStdString(ExceptionText(error)), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return true;
+    }
+}
+
+}  // namespace kalvix

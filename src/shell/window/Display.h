@@ -1,0 +1,12 @@
+// Whether the window can be shown. Qt ends the process when its platform cannot reach
+// the display, so this is decided before a QApplication exists.
+#pragma once
+
+namespace kalvix {
+
+// False when neither DISPLAY nor WAYLAND_DISPLAY is set, or when no platform Qt would
+// use can reach its display. When QT_QPA_PLATFORM is not set it is set here to the
+// platform that was found to work.
+bool PrepareDisplay();
+
+}  // namespace kalvix

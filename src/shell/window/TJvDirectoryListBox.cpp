@@ -1,0 +1,102 @@
+#include "TJvDirectoryListBox.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <memory>
+
+#include "Application.h"
+#include "Icons.h"
+#include "TJvDriveCombo.h"
+#include "WindowSettings.h"
+
+namespace settings = kalvix::settings;
+
+namespace {
+
+// Rows of a fixed height, indented by the depth of their path.
+class DirectoryRowDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + Indent(index), settings::kDirectoryRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + Indent(index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+  private:
+    static int Indent(const QModelIndex& index) {
+        return index.data(TJvDirectoryListBox::kDepthRole).toInt() * settings::kDirectoryIndent;
+    }
+};
+
+// Paths in the collating order of the user's locale, letter case ignored.
+kalvix::PathOrder LocaleOrder() {
+    auto collator = std::make_shared<QCollator>(QLocale::system());
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    return [collator](const std::string& a, const std::string& b) {
+        return collator->compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+    };
+}
+
+}  // namespace
+
+TJvDirectoryListBox::TJvDirectoryListBox(kalvix::DirectoryAccess& access,
+                                         const kalvix::Volumes& volumes, QWidget* parent)
+    : QListWidget(parent), selection_(access, volumes, LocaleOrder()) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setIconSize({settings::kSmallIcon, settings::kSmallIcon});
+    setItemDelegate(new DirectoryRowDelegate(this));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFont(settings::WindowFont());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, settings::kListColour);
+    colours.setColor(QPalette::Text, settings::kListText);
+    setPalette(colours);
+
+    selection_.OnRowsChanged([this] { ShowRows(); });
+    connect(this, &QListWidget::currentRowChanged, this, &TJvDirectoryListBox::OpenLater);
+    // Enter and a double-click open the highlighted row as well.
+    connect(this, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { OpenLater(index.row()); });
+}
+
+void TJvDirectoryListBox::Link(TJvDriveCombo& driveCombo) {
+    selection_.Link(driveCombo.Selector());
+}
+
+void TJvDirectoryListBox::ShowRows() {
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const kalvix::DirectoryRow& row : selection_.Rows()) {
+        auto* item =
+            new QListWidgetItem(kalvix::RowIcon(row.kind), QString::fromStdString(row.text), this);
+        item->setData(kPathRole, QString::fromStdString(row.path));
+        item->setData(kDepthRole, static_cast<int>(row.depth));
+    }
+    setCurrentRow(static_cast<int>(selection_.SelectedRow()));
+    scrollToItem(currentItem());
+}
+
+void TJvDirectoryListBox::OpenLater(int row) {
+    // The path is taken from the rows themselves: a name need not be valid UTF-8.
+    if (row < 0 || static_cast<std::size_t>(row) >= selection_.Rows().size())
+        return;
+    const std::string path = selection_.Rows()[static_cast<std::size_t>(row)].path;
+    QMetaObject::invokeMethod(
+        this, [this, path] { kalvix::HandleEvent([&] { selection_.SetDirectory(path); }); },
+        Qt::QueuedConnection);
+}

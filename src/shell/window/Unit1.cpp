@@ -1,0 +1,180 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStorageInfo>
+
+#include "AboutBox.h"
+#include "Application.h"
+#include "PosixFileSystem.h"
+#include "ProcessDirectory.h"
+#include "TJvCheckBox.h"
+#include "TJvDirectoryListBox.h"
+#include "TJvDriveCombo.h"
+#include "TJvPanel.h"
+#include "TJvSpeedButton.h"
+#include "WindowSettings.h"
+
+namespace settings = kalvix::settings;
+
+namespace kalvix {
+
+std::vector<Volume> MountedVolumes() {
+    std::vector<Volume> volumes;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
+        if (storage.isValid() && storage.isReady())
+            volumes.push_back({QFile::encodeName(storage.rootPath()).toStdString(),
+                               storage.displayName().toStdString()});
+    return volumes;
+}
+
+}  // namespace kalvix
+
+namespace {
+
+std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& setup) {
+    if (setup.fileSystem != nullptr)
+        return nullptr;
+    return std::make_unique<kalvix::PosixFileSystem>();
+}
+
+}  // namespace
+
+TForm1::TForm1(kalvix::WindowSetup setup)
+    : QWidget(nullptr, Qt::Tool),
+      ownFileSystem_(OwnFileSystem(setup)),
+      fileSystem_(setup.fileSystem ? *setup.fileSystem : *ownFileSystem_),
+      access_(fileSystem_),
+      volumes_(setup.volumes ? std::move(*setup.volumes) : kalvix::MountedVolumes()),
+      JvDirectoryListBox1(new TJvDirectoryListBox(access_, volumes_, this)),
+      JvDriveCombo1(new TJvDriveCombo(volumes_, this)),
+      JvPanel1(new TJvPanel(this)),
+      JvSpeedButton1(new TJvSpeedButton(QString::fromUtf8(kalvix::kStartCaption), JvPanel1)),
+      JvCheckBox1(new TJvCheckBox(settings::kDoNotRenameCaption, JvPanel1)),
+      JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
+      commandLine_(std::move(setup.commandLine)),
+      startDirectory_(std::move(setup.startDirectory)) {
+    setWindowTitle(settings::kCaption);
+    setFixedSize(settings::kClientSize);
+    move(settings::kPosition);
+    setFont(settings::WindowFont());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, settings::kWindowColour);
+    colours.setColor(QPalette::WindowText, settings::kWindowText);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    JvDriveCombo1->setGeometry(settings::kDriveComboGeometry);
+    JvDirectoryListBox1->setGeometry(settings::kDirectoryListGeometry);
+    JvPanel1->setGeometry(settings::kPanelGeometry);
+    JvCheckBox1->setGeometry(settings::kCheckBox1Geometry);
+    JvCheckBox2->setGeometry(settings::kCheckBox2Geometry);
+    JvSpeedButton1->setGeometry(settings::kSpeedButtonGeometry);
+    setTabOrder(JvDirectoryListBox1, JvDriveCombo1);
+    setTabOrder(JvDriveCombo1, JvCheckBox1);
+    setTabOrder(JvCheckBox1, JvCheckBox2);
+    JvDirectoryListBox1->setFocus();
+
+    connect(JvSpeedButton1, &QAbstractButton::clicked, this,
+            [this] { Handle([this] { JvSpeedButton1Click(); }); });
+    // The window sees every key release of its controls before they do.
+    qApp->installEventFilter(this);
+
+    Handle([this] { JvDirectoryListBox1->Start(settings::kStoredDirectory); });
+    Handle([this] { JvDirectoryListBox1->Link(*JvDriveCombo1); });
+    Handle([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+}
+
+template <class Handler>
+void TForm1::Handle(Handler&& handler) {
+    kalvix::HandleEvent(handler);
+    if (runFailed_) {
+        runFailed_ = false;
+        EnableStartButton();
+        ShowOnStartButton(kalvix::kStartCaption);
+    }
+}
+
+void TForm1::FormCreate() {
+    commandLineCompleted_ = kalvix::PerformCommandLine(commandLine_, startDirectory_, *this);
+}
+
+void TForm1::JvSpeedButton1Click() {
+    try {
+        kalvix::ProcessDirectory(JvDirectoryListBox1->Directory(), *this, fileSystem_);
+    } catch (...) {
+        runFailed_ = true;  // the button is mended once the error has been shown
+        throw;
+    }
+}
+
+void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_F1)
+        ShowAbout();
+}
+
+void TForm1::ShowAbout() {
+    kalvix::ShowAboutBox(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->isAutoRepeat())
+        return false;
+    Handle([&] { FormKeyUp(keyEvent->key(), keyEvent->modifiers()); });
+    // A release that is not taken here goes up the parents, past this filter again.
+    return keyEvent->key() == Qt::Key_F1;
+}
+
+bool TForm1::DoNotRenameSubdirectories() {
+    return JvCheckBox1->Checked();
+}
+
+bool TForm1::DoNotEnterSubdirectories() {
+    return JvCheckBox2->Checked();
+}
+
+void TForm1::DisableStartButton() {
+    JvSpeedButton1->setEnabled(false);
+}
+
+void TForm1::ShowOnStartButton(std::string_view text) {
+    JvSpeedButton1->SetCaption(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TForm1::RepaintNow() {
+    repaint();
+}
+
+void TForm1::EnableStartButton() {
+    JvSpeedButton1->setEnabled(true);
+}
+
+kalvix::WalkOptions TForm1::Options() {
+    return {JvCheckBox1->Checked(), JvCheckBox2->Checked()};
+}
+
+void TForm1::SetOptions(const kalvix::WalkOptions& options) {
+    JvCheckBox1->SetChecked(options.doNotRenameSubdirectories);
+    JvCheckBox2->SetChecked(options.doNotEnterSubdirectories);
+}
+
+void TForm1::SelectDriveOf(const std::string& directory) {
+    JvDriveCombo1->SetDrive(volumes_.RootOf(directory));
+}
+
+void TForm1::SelectDirectory(const std::string& directory) {
+    JvDirectoryListBox1->SetDirectory(directory);
+}
+
+void TForm1::ClickStart() {
+    JvSpeedButton1Click();
+}

@@ -1,0 +1,98 @@
+// The main window: the drive selector, the directory list, the two options and the Start
+// button, which is also the progress display of a run.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "DirectoryAccess.h"
+#include "FileSystem.h"
+#include "Volumes.h"
+#include "WalkHost.h"
+
+class TJvCheckBox;
+class TJvDirectoryListBox;
+class TJvDriveCombo;
+class TJvPanel;
+class TJvSpeedButton;
+
+namespace kalvix {
+
+// What the window is created from.
+struct WindowSetup {
+    std::vector<std::string> commandLine;        // the program's path first, as ArgumentsFromArgv
+    std::string startDirectory;                  // the working directory the program started in
+    FileSystem* fileSystem = nullptr;            // the system's own when null
+    std::optional<std::vector<Volume>> volumes;  // the mounted volumes when not given
+};
+
+// The mounted volumes that are valid and ready.
+std::vector<Volume> MountedVolumes();
+
+}  // namespace kalvix
+
+class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::CommandLineTarget {
+    Q_OBJECT
+
+    // Declared first: the controls below are built on them.
+    std::unique_ptr<kalvix::FileSystem> ownFileSystem_;
+    kalvix::FileSystem& fileSystem_;
+    kalvix::PosixDirectoryAccess access_;
+    kalvix::Volumes volumes_;
+
+  public:
+    // Creates the window hidden, its controls with their stored settings, then runs
+    // FormCreate: with a command line, the run happens here.
+    explicit TForm1(kalvix::WindowSetup setup = {});
+    ~TForm1() override;
+
+    TJvDirectoryListBox* const JvDirectoryListBox1;
+    TJvDriveCombo* const JvDriveCombo1;
+    TJvPanel* const JvPanel1;
+    TJvSpeedButton* const JvSpeedButton1;
+    TJvCheckBox* const JvCheckBox1;
+    TJvCheckBox* const JvCheckBox2;
+
+    // True when FormCreate performed a command-line run to its end: the program ends
+    // without showing the window.
+    bool CommandLineCompleted() const { return commandLineCompleted_; }
+
+    void FormCreate();
+    void JvSpeedButton1Click();
+    // Key releases of the window and all its controls arrive here first.
+    void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+
+    // kalvix::WalkHost
+    bool DoNotRenameSubdirectories() override;
+    bool DoNotEnterSubdirectories() override;
+    void DisableStartButton() override;
+    void ShowOnStartButton(std::string_view text) override;
+    void RepaintNow() override;
+    void EnableStartButton() override;
+
+    // kalvix::CommandLineTarget
+    kalvix::WalkOptions Options() override;
+    void SetOptions(const kalvix::WalkOptions& options) override;
+    void SelectDriveOf(const std::string& directory) override;
+    void SelectDirectory(const std::string& directory) override;
+    void ClickStart() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ShowAbout();
+    // Runs an event handler; the default error handler gets what escapes it, and after a
+    // failed run the Start button is usable again once the error box is closed.
+    template <class Handler>
+    void Handle(Handler&& handler);
+
+    std::vector<std::string> commandLine_;
+    std::string startDirectory_;
+    bool commandLineCompleted_ = false;
+    bool runFailed_ = false;
+};
