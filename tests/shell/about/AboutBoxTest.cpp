@@ -98,7 +98,11 @@ TEST(AboutBox, ShowsTheAboutTextWithInformationIconAndOneOkButton) {
 }
 
 TEST(AboutBox, IsModalFixedInSizeAndCentredOnTheScreen) {
-    const Outcome outcome = WithAboutBox(nullptr, [](QMessageBox& box) {
+    // Where the main window stands: the box is centred on the screen, not over it.
+    QWidget window(nullptr, Qt::Tool);
+    window.setGeometry(222, 109, 208, 320);
+    window.show();
+    const Outcome outcome = WithAboutBox(&window, [](QMessageBox& box) {
         EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(QApplication::activeModalWidget(), &box);
         EXPECT_EQ(box.minimumSize(), box.maximumSize());
@@ -206,13 +210,14 @@ TEST(AboutBox, F1InsideTheBoxOpensNoSecondBoxAndNoHelp) {
     qApp->installEventFilter(&filter);
     bool secondBoxOpened = false;
     const Outcome outcome = WithAboutBox(&window, [&](QMessageBox& box) {
-        // Should a second box open, this closes it again so that the test can fail.
+        // Should a second box open, this closes it again, every time, so that the test
+        // fails instead of hanging.
         QTimer rescue;
-        rescue.setSingleShot(true);
         QObject::connect(&rescue, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget() != &box) {
+            auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (other && other != &box) {
                 secondBoxOpened = true;
-                qobject_cast<QDialog*>(QApplication::activeModalWidget())->done(0);
+                other->done(0);
             }
         });
         rescue.start(0);
