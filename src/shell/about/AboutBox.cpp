@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -47,7 +46,8 @@ class AboutMessageBox : public QMessageBox {
         QMessageBox::keyPressEvent(event);
     }
 
-    // QDialog places the box in its own showEvent, once its size is final.
+    // QDialog's showEvent centres the box over its transient parent; by the time it
+    // returns the box has its final size, so it is moved to the screen's centre here.
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         QRect frame = frameGeometry();
