@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
