@@ -36,10 +36,20 @@ DirectorySelection::DirectorySelection(DirectoryAccess& access, const Volumes& v
     : access_(access), volumes_(volumes), order_(std::move(order)) {}
 
 void DirectorySelection::Start(const std::string& stored) {
-    if (access_.CurrentDirectory(directory_) != 0)
-        directory_ = stored;
-    BuildRows();
-    SetDirectory(stored);
+    // A current directory that has been removed leaves nothing to start from but `stored`.
+    if (access_.CurrentDirectory(directory_) == 0)
+        BuildRows();
+    else
+        directory_.clear();
+    try {
+        SetDirectory(stored);
+    } catch (...) {
+        if (directory_.empty()) {
+            directory_ = stored;
+            BuildRows();
+        }
+        throw;
+    }
 }
 
 void DirectorySelection::Link(VolumeSelector& drive) {
@@ -131,9 +141,11 @@ void DirectorySelection::BuildRows() {
     const std::size_t firstSubdirectory = rows_.size();
     const std::string prefix =
         directory_.ends_with(kPathSeparator) ? directory_ : directory_ + kPathSeparator;
-    access_.List(directory_, listing_);
-    for (std::size_t i = 0; i < listing_.Size(); ++i) {
-        const DirectoryEntry entry = listing_[i];
+    // A listing of its own, so that no descriptor of the directory stays open.
+    Listing listing;
+    access_.List(directory_, listing);
+    for (std::size_t i = 0; i < listing.Size(); ++i) {
+        const DirectoryEntry entry = listing[i];
         if (!entry.CountsAsDirectory() || entry.name.empty() || entry.name.front() == '.')
             continue;
         rows_.push_back({prefix + std::string(entry.name), std::string(entry.name), depth + 1,

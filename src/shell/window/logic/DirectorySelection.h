@@ -109,7 +109,6 @@ class DirectorySelection {
     std::vector<DirectoryRow> rows_;
     std::size_t selectedRow_ = 0;
     bool changingDrive_ = false;  // a volume change on the way to a new directory
-    Listing listing_;
     std::function<void()> rowsChanged_;
 };
 

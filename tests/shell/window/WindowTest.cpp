@@ -1,0 +1,496 @@
+// The real window under Qt's offscreen platform, on real directory trees.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "Application.h"
+#include "FakeRefusingFileSystem.h"
+#include "PosixFileSystem.h"
+#include "TJvCheckBox.h"
+#include "TJvDirectoryListBox.h"
+#include "TJvDriveCombo.h"
+#include "TJvPanel.h"
+#include "TJvSpeedButton.h"
+#include "TempTree.h"
+#include "Unit1.h"
+
+namespace kalvix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeRefusingFileSystem;
+using testing::TempTree;
+
+// What a message box showed, and the Start button at that moment.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString startCaption;
+    bool startEnabled = false;
+    bool closedByKey = false;
+};
+
+// Watches for modal message boxes, records each and closes it: with `closeKey` when one
+// is given, else by clicking its button.
+class BoxWatcher {
+  public:
+    explicit BoxWatcher(TForm1* form = nullptr, int closeKey = 0)
+        : form_(form), closeKey_(closeKey) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+
+    std::vector<SeenBox> seen;
+
+  private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false};
+        for (const QAbstractButton* button : box->buttons())
+            record.buttons << button->text().remove(u'&');
+        if (form_ != nullptr) {
+            record.startCaption = form_->JvSpeedButton1->Caption();
+            record.startEnabled = form_->JvSpeedButton1->isEnabled();
+        }
+        if (closeKey_ != 0) {
+            QTest::keyClick(box, static_cast<Qt::Key>(closeKey_));
+            record.closedByKey = !box->isVisible();
+        }
+        if (box->isVisible())
+            box->buttons().front()->click();
+        seen.push_back(record);
+    }
+
+    TForm1* form_;
+    int closeKey_;
+    QTimer timer_;
+};
+
+// The Start button as it was painted, one frame for each paint.
+class PaintRecorder : public QObject {
+  public:
+    explicit PaintRecorder(TJvSpeedButton* button) : button_(button) {
+        button->installEventFilter(this);
+    }
+
+    struct Frame {
+        QString caption;
+        bool enabled;
+        bool operator==(const Frame&) const = default;
+        friend void PrintTo(const Frame& frame, std::ostream* out) {
+            *out << frame.caption.toStdString() << (frame.enabled ? "" : " (disabled)");
+        }
+    };
+    std::vector<Frame> frames;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            frames.push_back({button_->Caption(), button_->isEnabled()});
+        return false;
+    }
+
+  private:
+    TJvSpeedButton* button_;
+};
+
+class Window : public ::testing::Test {
+  protected:
+    // Volumes: the root and the tree's a and b.
+    std::unique_ptr<TForm1> Make(std::vector<std::string> commandLine = {"kalvix"},
+                                 FileSystem* fileSystem = nullptr) {
+        WindowSetup setup;
+        setup.commandLine = std::move(commandLine);
+        setup.startDirectory = tree_.Root();
+        setup.fileSystem = fileSystem;
+        setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
+        return std::make_unique<TForm1>(std::move(setup));
+    }
+
+    static void Show(TForm1& form) {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    static QStringList RowTexts(const TForm1& form) {
+        QStringList texts;
+        for (int i = 0; i < form.JvDirectoryListBox1->count(); ++i)
+            texts << form.JvDirectoryListBox1->item(i)->text();
+        return texts;
+    }
+
+    static int RowOf(const TForm1& form, const QString& text) {
+        const auto found = form.JvDirectoryListBox1->findItems(text, Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << text.toStdString();
+        return found.isEmpty() ? -1 : form.JvDirectoryListBox1->row(found.front());
+    }
+
+    static void ClickRow(TForm1& form, int row) {
+        TJvDirectoryListBox* list = form.JvDirectoryListBox1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+        QCoreApplication::processEvents();
+    }
+
+    TempTree tree_;
+};
+
+TEST_F(Window, SettingsOfTheWindowAndItsControls) {
+    const auto form = Make();
+    EXPECT_EQ(form->windowTitle(), "Kalvix Renamer v 1.1");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(form->minimumSize(), QSize(208, 320));
+    EXPECT_EQ(form->maximumSize(), QSize(208, 320));
+    EXPECT_EQ(form->pos(), QPoint(222, 109));
+    EXPECT_FALSE(form->isVisible());
+
+    const struct {
+        QWidget* control;
+        QWidget* parent;
+        QRect geometry;
+    } controls[] = {
+        {form->JvDriveCombo1, form.get(), {0, 0, 208, 22}},
+        {form->JvDirectoryListBox1, form.get(), {0, 22, 208, 225}},
+        {form->JvPanel1, form.get(), {0, 247, 208, 73}},
+        {form->JvCheckBox1, form->JvPanel1, {8, 8, 196, 17}},
+        {form->JvCheckBox2, form->JvPanel1, {8, 24, 177, 17}},
+        {form->JvSpeedButton1, form->JvPanel1, {8, 43, 193, 22}},
+    };
+    for (const auto& c : controls) {
+        EXPECT_EQ(c.control->parentWidget(), c.parent) << c.control->metaObject()->className();
+        EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->metaObject()->className();
+        EXPECT_EQ(c.control->font().pixelSize(), 11) << c.control->metaObject()->className();
+    }
+    EXPECT_EQ(form->JvCheckBox1->text(), "Непереименовывать подкаталоги");
+    EXPECT_EQ(form->JvCheckBox2->text(), "Незаходить в подкаталоги");
+    EXPECT_TRUE(form->JvCheckBox1->Checked());
+    EXPECT_TRUE(form->JvCheckBox2->Checked());
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+    EXPECT_EQ(form->JvSpeedButton1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->JvDriveCombo1->maxVisibleItems(), 8);
+    EXPECT_FALSE(form->JvDriveCombo1->isEditable());
+    EXPECT_EQ(form->JvDirectoryListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+
+    const struct {
+        QWidget* control;
+        QPalette::ColorRole role;
+        QColor colour;
+    } colours[] = {
+        {form.get(), QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
+        {form->JvPanel1, QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
+        {form.get(), QPalette::WindowText, Qt::yellow},
+        {form->JvCheckBox1, QPalette::WindowText, Qt::yellow},
+        {form->JvDirectoryListBox1, QPalette::Base, QColor(0xAE, 0xAE, 0xAE)},
+        {form->JvDirectoryListBox1, QPalette::Text, Qt::black},
+        {form->JvDriveCombo1, QPalette::Button, QColor(0xAE, 0xAE, 0xAE)},
+        {form->JvDriveCombo1, QPalette::ButtonText, Qt::black},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(c.control->palette().color(c.role), c.colour)
+            << c.control->metaObject()->className() << " " << c.role;
+
+    // As drawn: the panel beside the button, the list below its rows.
+    Show(*form);
+    const QImage image = form->grab().toImage();
+    EXPECT_EQ(image.pixelColor(204, 312), QColor(0x4E, 0x40, 0xAA));
+    EXPECT_EQ(image.pixelColor(100, 240), QColor(0xAE, 0xAE, 0xAE));
+    const int rowHeight =
+        form->JvDirectoryListBox1->visualItemRect(form->JvDirectoryListBox1->item(0)).height();
+    EXPECT_EQ(rowHeight, 17);
+}
+
+TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
+    ASSERT_EQ(chdir(tree_.Root().c_str()), 0);
+    const auto form = Make();
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), "/");
+    EXPECT_EQ(form->JvDriveCombo1->Drive(), "/");
+    EXPECT_EQ(form->JvDriveCombo1->currentText(), "/");
+    EXPECT_EQ(fs::current_path(), "/");
+    EXPECT_EQ(RowTexts(*form).front(), "/");
+    Show(*form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), form->JvDirectoryListBox1);
+    const QWidget* order[] = {form->JvDriveCombo1, form->JvCheckBox1, form->JvCheckBox2,
+                              form->JvDirectoryListBox1, form->JvDriveCombo1};
+    for (const QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+}
+
+TEST_F(Window, RowsOfANestedDirectory) {
+    tree_.Dir("a/Музыка/Рок/бета");
+    tree_.Dir("a/Музыка/Рок/Альфа");
+    tree_.Dir("a/Музыка/Рок/Beta");
+    tree_.Dir("a/Музыка/Рок/alpha");
+    tree_.Dir("a/Музыка/Рок/.скрытый");
+    tree_.File("a/Музыка/Рок/файл");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Музыка/Рок"));
+    const QString volume = QString::fromStdString("Alpha (" + tree_.Path("a") + ")");
+    EXPECT_EQ(RowTexts(*form),
+              (QStringList{volume, "Музыка", "Рок", "alpha", "Beta", "Альфа", "бета"}));
+    TJvDirectoryListBox* list = form->JvDirectoryListBox1;
+    EXPECT_EQ(list->currentRow(), 2);
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_EQ(list->item(row)->data(TJvDirectoryListBox::kDepthRole).toInt(),
+                  row <= 2 ? row : 3);
+    EXPECT_EQ(form->JvDriveCombo1->currentText(), volume);
+}
+
+TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {
+    tree_.Dir("a/Music/Rock/Punk");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
+    ClickRow(*form, RowOf(*form, "Rock"));
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music/Rock"));
+    ClickRow(*form, RowOf(*form, "Punk"));
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music/Rock/Punk"));
+    ClickRow(*form, RowOf(*form, "Music"));
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
+    EXPECT_EQ(RowTexts(*form).size(), 3);
+
+    // Clicking the selected row builds nothing anew: the items stay the same objects.
+    const QListWidgetItem* before = form->JvDirectoryListBox1->item(0);
+    ClickRow(*form, RowOf(*form, "Music"));
+    EXPECT_EQ(form->JvDirectoryListBox1->item(0), before);
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
+
+    // The arrow keys open each row they reach.
+    form->JvDirectoryListBox1->setFocus();
+    QTest::keyClick(form->JvDirectoryListBox1, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music/Rock"));
+    QTest::keyClick(form->JvDirectoryListBox1, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
+}
+
+TEST_F(Window, AVanishedDirectoryFallsBackToTheCurrentDirectory) {
+    tree_.Dir("a/Music/Рок");
+    const auto form = Make({"kalvix"});
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
+    form->JvCheckBox1->SetChecked(false);  // rename the subdirectory, do not enter it
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(tree_.Path("a/Music/Rok")));
+    EXPECT_EQ(RowTexts(*form).last(), "Рок");  // the list is not built anew after a run
+    ClickRow(*form, RowOf(*form, "Рок"));
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
+    EXPECT_EQ(RowTexts(*form).last(), "Rok");
+}
+
+TEST_F(Window, ADirectoryThatCannotBeEnteredShowsTheErrorBoxAndKeepsDirectory) {
+    tree_.Dir("a/Music/Closed");
+    tree_.Dir("a/Music/Open");
+    FakeRefusingFileSystem refusing;
+    refusing.Refuse(tree_.Path("a/Music/Closed"), 5);
+    const auto form = Make({"kalvix"}, &refusing);
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
+    BoxWatcher watcher;
+    const int closed = RowOf(*form, "Closed");
+    ClickRow(*form, closed);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    const SeenBox& box = watcher.seen.front();
+    EXPECT_EQ(box.title.toStdString(), Application::Title());
+    EXPECT_EQ(box.text, "File access denied.");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QStringList{"OK"});
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
+    EXPECT_EQ(form->JvDirectoryListBox1->currentRow(), closed);  // the highlight stays
+    EXPECT_EQ(RowTexts(*form).size(), 4);
+}
+
+TEST_F(Window, AVolumeChangeMovesTheList) {
+    tree_.Dir("a/Music");
+    tree_.Dir("b/Films");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
+    form->JvDriveCombo1->setFocus();
+    QTest::keyClick(form->JvDriveCombo1, Qt::Key_Down);  // from Alpha to Beta
+    EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("b"));
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("b"));
+    EXPECT_EQ(RowTexts(*form).last(), "Films");
+    // And the other way: a directory on another volume moves the selector.
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    EXPECT_EQ(form->JvDriveCombo1->currentIndex(), 1);
+}
+
+TEST_F(Window, TheStartButtonDuringAndAfterARun) {
+    tree_.File("a/Ель");
+    tree_.File("a/Сосна");
+    tree_.Dir("a/Лес");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    Listing listing;
+    PosixFileSystem().List(tree_.Path("a") + "/", listing);
+    PaintRecorder recorder(form->JvSpeedButton1);
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+
+    // One repaint at each entry, painted before the walk goes on; then "Start" again.
+    std::vector<PaintRecorder::Frame> expected;
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        expected.push_back(
+            {QString::fromStdString(tree_.Path("a") + "/" + std::string(listing[i].name)), false});
+    std::vector<PaintRecorder::Frame> whileRunning;
+    std::copy_if(recorder.frames.begin(), recorder.frames.end(), std::back_inserter(whileRunning),
+                 [](const PaintRecorder::Frame& frame) { return !frame.enabled; });
+    EXPECT_EQ(whileRunning, expected);
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+    // Both options on: the files renamed, the subdirectory neither renamed nor entered.
+    EXPECT_TRUE(fs::exists(tree_.Path("a/El")));
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Sosna")));
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
+}
+
+TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
+    tree_.File("a/Лес/Ель");
+    FakeRefusingFileSystem refusing;
+    refusing.Refuse(tree_.Path("a/Лес"), 5);
+    const auto form = Make({"kalvix"}, &refusing);
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    form->JvCheckBox2->SetChecked(false);
+    BoxWatcher watcher(form.get());
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].text, "File access denied.");
+    EXPECT_EQ(watcher.seen[0].startCaption.toStdString(), tree_.Path("a/Лес"));
+    EXPECT_FALSE(watcher.seen[0].startEnabled);
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Лес/Ель")));
+}
+
+TEST_F(Window, ACommandLineRunsWithTheWindowHiddenAndCompletes) {
+    tree_.File("a/Ель");
+    tree_.File("a/Лес/Сосна");
+    const auto form = Make({"kalvix", "r", "o", "a"});  // relative to the start directory
+    EXPECT_TRUE(form->CommandLineCompleted());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->JvCheckBox1->Checked());
+    EXPECT_FALSE(form->JvCheckBox2->Checked());
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
+    EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("a"));
+    EXPECT_TRUE(fs::exists(tree_.Path("a/El")));
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Les/Sosna")));
+}
+
+TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
+    tree_.Dir("b/Лес");
+    FakeRefusingFileSystem refusing;
+    refusing.Refuse(tree_.Path("b/Лес"), 5);
+    const struct {
+        std::vector<std::string> commandLine;
+        QString text;
+        std::string directory;
+    } cases[] = {
+        {{"kalvix", "-r", "o", "missing"}, "File not found.", "/"},
+        {{"kalvix", "-r", "o", tree_.Path("b/Лес")}, "File access denied.", tree_.Path("b")},
+    };
+    for (const auto& c : cases) {
+        BoxWatcher watcher;
+        const auto form = Make(c.commandLine, &refusing);
+        ASSERT_EQ(watcher.seen.size(), 1u);
+        EXPECT_EQ(watcher.seen[0].text, c.text);
+        EXPECT_FALSE(form->CommandLineCompleted());
+        EXPECT_TRUE(form->JvCheckBox1->Checked());
+        EXPECT_FALSE(form->JvCheckBox2->Checked());
+        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directory);
+        EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+        EXPECT_TRUE(fs::exists(tree_.Path("b/Лес")));
+    }
+}
+
+// A key event to send: F1 released anywhere in the window opens the about box.
+struct Key {
+    QEvent::Type type;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+    bool autoRepeat = false;
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<Key> keys;
+    std::size_t boxes;
+};
+
+TEST_F(Window, F1ReleasedOpensOneAboutBox) {
+    constexpr QEvent::Type kPress = QEvent::KeyPress;
+    constexpr QEvent::Type kRelease = QEvent::KeyRelease;
+    const KeyCase cases[] = {
+        {"F1", {{kPress, Qt::Key_F1}, {kRelease, Qt::Key_F1}}, 1},
+        {"Shift+F1", {{kRelease, Qt::Key_F1, Qt::ShiftModifier}}, 1},
+        {"Ctrl+F1", {{kRelease, Qt::Key_F1, Qt::ControlModifier}}, 1},
+        {"Alt+F1", {{kRelease, Qt::Key_F1, Qt::AltModifier}}, 1},
+        {"press alone", {{kPress, Qt::Key_F1}}, 0},
+        {"other keys",
+         {{kRelease, Qt::Key_F2}, {kRelease, Qt::Key_A}, {kRelease, Qt::Key_Escape}},
+         0},
+        {"held",
+         {{kPress, Qt::Key_F1},
+          {kRelease, Qt::Key_F1, {}, true},
+          {kPress, Qt::Key_F1, {}, true},
+          {kRelease, Qt::Key_F1, {}, true},
+          {kPress, Qt::Key_F1, {}, true},
+          {kRelease, Qt::Key_F1}},
+         1},
+    };
+    const auto form = Make();
+    Show(*form);
+    for (const KeyCase& c : cases) {
+        for (QWidget* target : {static_cast<QWidget*>(form->JvDirectoryListBox1),
+                                static_cast<QWidget*>(form->JvCheckBox2)}) {
+            BoxWatcher watcher;
+            for (const Key& key : c.keys) {
+                QKeyEvent event(key.type, key.key, key.modifiers, QString(), key.autoRepeat);
+                QApplication::sendEvent(target, &event);
+            }
+            ASSERT_EQ(watcher.seen.size(), c.boxes) << c.name;
+            for (const SeenBox& box : watcher.seen) {
+                EXPECT_EQ(box.title, "Information") << c.name;
+                EXPECT_EQ(box.icon, QMessageBox::Information) << c.name;
+                EXPECT_TRUE(box.text.startsWith("Kalvix Renamer, что это?\n")) << c.name;
+                EXPECT_EQ(box.buttons, QStringList{"OK"}) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(Window, EscAndEnterCloseTheAboutBox) {
+    const auto form = Make();
+    Show(*form);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        BoxWatcher watcher(nullptr, key);
+        QTest::keyRelease(form->JvDirectoryListBox1, Qt::Key_F1);
+        ASSERT_EQ(watcher.seen.size(), 1u);
+        EXPECT_TRUE(watcher.seen[0].closedByKey) << key;
+    }
+}
+
+}  // namespace
+}  // namespace kalvix
