@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick fonts-dejavu-core
     python3 util-linux bindfs hunspell-ru detox time
+    libx11-dev
 )
 
 missing=()

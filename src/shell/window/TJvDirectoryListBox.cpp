@@ -65,6 +65,7 @@ TJvDirectoryListBox::TJvDirectoryListBox(kalvix::DirectoryAccess& access,
     QPalette colours = palette();
     colours.setColor(QPalette::Base, settings::kListColour);
     colours.setColor(QPalette::Text, settings::kListText);
+    colours.setColor(QPalette::WindowText, settings::kListText);  // the plain frame
     setPalette(colours);
 
     selection_.OnRowsChanged([this] { ShowRows(); });

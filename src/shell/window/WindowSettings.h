@@ -36,9 +36,12 @@ inline constexpr QColor kEmbossLight{0xFF, 0xFF, 0xFF};   // clBtnHighlight
 inline const QString kFontFamily = QStringLiteral("MS Sans Serif");
 inline constexpr int kFontPixels = 11;
 
-// "MS Sans Serif" at 11 pixels, a sans-serif face where it is missing.
+// "MS Sans Serif" at 11 pixels; where it is missing, faces of the same widths before any
+// sans-serif face, so that the captions fit their controls.
 inline QFont WindowFont(bool bold = false) {
-    QFont font(kFontFamily);
+    QFont font;
+    font.setFamilies({kFontFamily, QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     font.setPixelSize(kFontPixels);
     font.setStyleHint(QFont::SansSerif);
     font.setBold(bold);
