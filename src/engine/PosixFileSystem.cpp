@@ -44,16 +44,19 @@ EntryKind KindOf(int directoryFd, const dirent& entry) {
 
 class OpenDirectory final : public DirectoryHandle {
 public:
-    OpenDirectory(int fd, int& openCount) : fd_(fd), openCount_(openCount) { ++openCount_; }
+    OpenDirectory(int fd, std::shared_ptr<int> openCount)
+        : fd_(fd), openCount_(std::move(openCount)) {
+        ++*openCount_;
+    }
     ~OpenDirectory() override {
         close(fd_);
-        --openCount_;
+        --*openCount_;
     }
     int Fd() const { return fd_; }
 
 private:
     int fd_;
-    int& openCount_;
+    std::shared_ptr<int> openCount_;
 };
 
 bool Exists(int directoryFd, const char* name) {
@@ -106,7 +109,7 @@ void PosixFileSystem::List(const std::string& directory, Listing& out) {
     // readdir returns null at the end and on an error alike; both end the listing.
     while (const dirent* entry = readdir(dir))
         out.Add(entry->d_name, KindOf(fd, *entry));
-    if (openDirectories_ < kMaxOpenDirectories) {
+    if (*openDirectories_ < kMaxOpenDirectories) {
         const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (kept >= 0)
             out.SetHandle(std::make_unique<OpenDirectory>(kept, openDirectories_));

@@ -1,6 +1,8 @@
 // The file system of Linux and other POSIX systems.
 #pragma once
 
+#include <memory>
+
 #include "FileSystem.h"
 
 namespace kalvix {
@@ -16,9 +18,10 @@ class PosixFileSystem final : public FileSystem {
   private:
     // Descriptors kept open for listings, at most one a level of a walk's descent; past
     // this many, deeper directories are renamed in by path, so that a deep tree cannot
-    // exhaust the process's descriptors.
+    // exhaust the process's descriptors. Shared with the listings' handles, which may
+    // outlive this object.
     static constexpr int kMaxOpenDirectories = 128;
-    int openDirectories_ = 0;
+    std::shared_ptr<int> openDirectories_ = std::make_shared<int>(0);
 };
 
 }  // namespace kalvix
