@@ -1,6 +1,7 @@
 #include "TJvDriveCombo.h"
 
 #include <QAbstractItemView>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -30,11 +31,26 @@ class DriveRowDelegate final : public QStyledItemDelegate {
     }
 };
 
+// Styles such as Fusion open a menu-like list of every row; the selector's list shows at
+// most eight rows and scrolls.
+class ScrollingPopupStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 TJvDriveCombo::TJvDriveCombo(const kalvix::Volumes& volumes, QWidget* parent)
     : QComboBox(parent), selector_(volumes) {
     setEditable(false);
+    auto* style = new ScrollingPopupStyle;
+    style->setParent(this);
+    setStyle(style);
     setMaxVisibleItems(settings::kDriveRowsShown);
     setIconSize({settings::kSmallIcon, settings::kSmallIcon});
     setItemDelegate(new DriveRowDelegate(this));

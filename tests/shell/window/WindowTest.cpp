@@ -425,6 +425,53 @@ TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
     }
 }
 
+// Run by window_as_nobody through setpriv: root enters every directory whatever its mode.
+TEST_F(Window, AsNobodyADirectoryWithoutPermissionsCannotBeEnteredOrWalked) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "needs an unprivileged user; the test window_as_nobody runs it so";
+    tree_.Dir("a/Music/Closed");
+    tree_.File("a/Music/Ель");
+    fs::permissions(tree_.Path("a/Music/Closed"), fs::perms::none);
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
+    BoxWatcher watcher(form.get());
+    ClickRow(*form, RowOf(*form, "Closed"));
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].text, "File access denied.");
+    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
+
+    // A run that meets it: the box while the button shows it, then Start again.
+    form->JvCheckBox2->SetChecked(false);
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(watcher.seen.size(), 2u);
+    EXPECT_EQ(watcher.seen[1].text, "File access denied.");
+    EXPECT_EQ(watcher.seen[1].startCaption.toStdString(), tree_.Path("a/Music/Closed"));
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+    fs::permissions(tree_.Path("a/Music/Closed"), fs::perms::owner_all);
+}
+
+TEST_F(Window, TheOpenDriveListShowsAtMostEightRows) {
+    std::vector<Volume> volumes{{"/", ""}};
+    for (int i = 0; i < 12; ++i) {
+        tree_.Dir("v" + std::to_string(i));
+        volumes.push_back({tree_.Path("v" + std::to_string(i)), ""});
+    }
+    WindowSetup setup;
+    setup.commandLine = {"kalvix"};
+    setup.volumes = volumes;
+    TForm1 form(std::move(setup));
+    Show(form);
+    form.JvDriveCombo1->showPopup();
+    QAbstractItemView* view = form.JvDriveCombo1->view();
+    const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+    EXPECT_EQ(rowHeight, 16);
+    EXPECT_LE(view->viewport()->height(), 8 * rowHeight);
+    EXPECT_GE(view->viewport()->height(), 7 * rowHeight);
+    form.JvDriveCombo1->hidePopup();
+}
+
 // A key event to send: F1 released anywhere in the window opens the about box.
 struct Key {
     QEvent::Type type;
