@@ -56,6 +56,8 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       commandLine_(std::move(setup.commandLine)),
       startDirectory_(std::move(setup.startDirectory)) {
     setWindowTitle(settings::kCaption);
+    // Qt lets no tool window end the program; closing this one must.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(settings::kClientSize);
     move(settings::kPosition);
     setFont(settings::WindowFont());

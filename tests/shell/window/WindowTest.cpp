@@ -425,6 +425,19 @@ TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
     }
 }
 
+TEST_F(Window, ClosingTheWindowEndsTheProgram) {
+    const auto form = Make();
+    Show(*form);
+    EXPECT_TRUE(form->testAttribute(Qt::WA_QuitOnClose));
+    QTimer::singleShot(0, form.get(), [&form] { form->close(); });
+    // Only a guard against a hang: a window that does not end the loop fails here.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
 // Run by window_as_nobody through setpriv: root enters every directory whatever its mode.
 TEST_F(Window, AsNobodyADirectoryWithoutPermissionsCannotBeEnteredOrWalked) {
     if (geteuid() == 0)
