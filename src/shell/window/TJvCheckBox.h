@@ -11,4 +11,8 @@ class TJvCheckBox final : public QCheckBox {
 
     bool Checked() const { return isChecked(); }
     void SetChecked(bool checked) { setChecked(checked); }
+
+  protected:
+    // Drawn the same whether or not the mouse is over it.
+    void initStyleOption(QStyleOptionButton* option) const override;
 };
