@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake clang clang-format libclang-rt-14-dev
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils xdotool imagemagick fonts-dejavu-core
+    xvfb x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation2
     python3 util-linux bindfs hunspell-ru detox time
     libx11-dev
 )

@@ -91,8 +91,8 @@ expect_colour "$shot" $((left + 205)) $((top + 318)) 4E40AA "panel"
 expect_colour "$shot" $((left + 150)) $((top + 22 + 17 * 2 + 8)) AEAEAE "directory list"
 # The list's plain one-pixel frame is black.
 expect_colour "$shot" $((left + 100)) $((top + 22)) 000000 "list frame"
-# The Start caption in yellow on the panel.
-yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fill black \
+# The Start caption in yellow on the panel; antialiased glyphs are yellow only near enough.
+yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz 25% -fill black \
     +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:round(mean*w*h)]' info:)
 ((yellow > 20)) || fail "the Start caption shows $yellow yellow pixels"
 kill "${pids[-1]}"
