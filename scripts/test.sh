@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds, and runs the whole test suite; then the same suite
+# under the sanitizers, and the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Qt's system libraries keep caches they never free: tests/sanitizer/lsan.supp.
+scripts/build.sh build-asan -DKALVIX_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+
+# The fuzz targets, briefly; scripts/fuzz.sh SECONDS runs them longer.
+scripts/fuzz.sh "${KALVIX_FUZZ_SECONDS:-30}"
