@@ -203,7 +203,8 @@ def main() -> None:
         rounds = 0
         while len(kills) < wanted:
             rounds += 1
-            check(rounds <= wanted, "only %d kills hit a running run in %d rounds" %
+            # A restart may finish before its kill, more often on a slow machine.
+            check(rounds <= 2 * wanted, "only %d kills hit a running run in %d rounds" %
                   (len(kills), rounds))
             tree = os.path.join(scratch, "tree%d" % rounds)
             copy_tree(template, tree)
