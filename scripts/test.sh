@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Qt's system libraries keep caches they never free: tests/sanitizer/lsan.supp.
@@ -13,7 +13,7 @@ scripts/build.sh build-asan -DKALVIX_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
 
 # The fuzz targets, briefly; scripts/fuzz.sh SECONDS runs them longer.
 scripts/fuzz.sh "${KALVIX_FUZZ_SECONDS:-30}"

@@ -165,11 +165,11 @@ def kill_after(process: subprocess.Popen, delay: float) -> bool:
     if alive:
         process.send_signal(signal.SIGKILL)
     _, err = process.communicate()
-    if alive:
-        check(process.returncode == -signal.SIGKILL, "exit %s after SIGKILL" % process.returncode)
-    else:
+    # A run may still end on its own between the look and the signal.
+    killed = alive and process.returncode == -signal.SIGKILL
+    if not killed:
         check(process.returncode == 0 and not err, "run ended with %s %r" % (process.returncode, err))
-    return alive
+    return killed
 
 
 def complete(kalvix: str, tree: str, what: str) -> float:

@@ -18,9 +18,11 @@ picture=$artifacts/about-box.png
 rm -f "$picture"
 work=$(mktemp -d)
 xvfb='' app=''
+# Each step may fail without stopping the rest: a server left running would hold the
+# test's output open.
 cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+    [[ -z $app ]] || kill "$app" 2>/dev/null || true
+    [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,8 +41,15 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 QT_QPA_PLATFORM=xcb "$show" 2>"$work/app.log" &
 app=$!
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Information$' | head -n1) ||
-    fail "no box captioned Information appeared: $(cat "$work/app.log")"
+# Polled rather than waited for, so that a program that ends without a box fails at once.
+box=''
+for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^Information$' 2>/dev/null | head -n1) || true
+    [[ -n $box ]] && break
+    kill -0 "$app" 2>/dev/null || fail "the program ended without a box: $(cat "$work/app.log")"
+    sleep 0.1
+done
+[[ -n $box ]] || fail "no box captioned Information appeared: $(cat "$work/app.log")"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 box_geometry="${WIDTH}x${HEIGHT}+${X}+${Y}"
 
