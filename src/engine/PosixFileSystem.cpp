@@ -59,19 +59,16 @@ private:
     std::shared_ptr<int> openCount_;
 };
 
-bool Exists(int directoryFd, const char* name) {
-    struct stat st;
-    return fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-}
-
-// For file systems that refuse RENAME_NOREPLACE. A file gets its new name as a hard link
-// first, which fails atomically when the name is taken; a directory (or a file system
-// without hard links) is renamed only after a check that the new name is free.
+// For file systems that refuse RENAME_NOREPLACE. The new name is taken atomically first,
+// so that nothing that appears under it meanwhile is replaced: a file gets it as a hard
+// link and then loses its old name; an entry without hard links is renamed over an empty
+// placeholder of its own kind, made under the new name and so owned by this rename.
 bool RenameWithoutNoReplace(int directoryFd, const char* from, const char* to) {
     struct stat st;
     if (fstatat(directoryFd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode)) {
+    const bool directory = S_ISDIR(st.st_mode);
+    if (!directory) {
         if (linkat(directoryFd, from, directoryFd, to, 0) == 0) {
             if (unlinkat(directoryFd, from, 0) == 0)
                 return true;
@@ -81,9 +78,20 @@ bool RenameWithoutNoReplace(int directoryFd, const char* from, const char* to) {
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             return false;
     }
-    if (Exists(directoryFd, to))
-        return false;
-    return renameat(directoryFd, from, directoryFd, to) == 0;
+    if (directory) {
+        if (mkdirat(directoryFd, to, 0700) != 0)
+            return false;
+    } else {
+        const int placeholder =
+            openat(directoryFd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return false;
+        close(placeholder);
+    }
+    if (renameat(directoryFd, from, directoryFd, to) == 0)
+        return true;
+    unlinkat(directoryFd, to, directory ? AT_REMOVEDIR : 0);
+    return false;
 }
 
 // The last component of a path: the name within its directory.

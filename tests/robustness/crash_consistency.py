@@ -159,7 +159,7 @@ def start(kalvix: str, tree: str) -> subprocess.Popen:
 
 
 def kill_after(process: subprocess.Popen, delay: float) -> bool:
-    """SIGKILL after `delay` seconds; True when the process was still running then."""
+    """SIGKILL after `delay` seconds; True when the kill is what ended the run."""
     time.sleep(delay)
     alive = process.poll() is None
     if alive:
