@@ -42,20 +42,21 @@ EntryKind KindOf(int directoryFd, const dirent& entry) {
     return EntryKind::File;
 }
 
+// The listed directory, kept open as it was read.
 class OpenDirectory final : public DirectoryHandle {
 public:
-    OpenDirectory(int fd, std::shared_ptr<int> openCount)
-        : fd_(fd), openCount_(std::move(openCount)) {
+    OpenDirectory(DIR* dir, std::shared_ptr<int> openCount)
+        : dir_(dir), openCount_(std::move(openCount)) {
         ++*openCount_;
     }
     ~OpenDirectory() override {
-        close(fd_);
+        closedir(dir_);
         --*openCount_;
     }
-    int Fd() const { return fd_; }
+    int Fd() const { return dirfd(dir_); }
 
 private:
-    int fd_;
+    DIR* dir_;
     std::shared_ptr<int> openCount_;
 };
 
@@ -117,12 +118,10 @@ void PosixFileSystem::List(const std::string& directory, Listing& out) {
     // readdir returns null at the end and on an error alike; both end the listing.
     while (const dirent* entry = readdir(dir))
         out.Add(entry->d_name, KindOf(fd, *entry));
-    if (*openDirectories_ < kMaxOpenDirectories) {
-        const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (kept >= 0)
-            out.SetHandle(std::make_unique<OpenDirectory>(kept, openDirectories_));
-    }
-    closedir(dir);
+    if (*openDirectories_ < kMaxOpenDirectories)
+        out.SetHandle(std::make_unique<OpenDirectory>(dir, openDirectories_));
+    else
+        closedir(dir);
 }
 
 bool PosixFileSystem::Rename(const Listing& listing, const std::string& from,
