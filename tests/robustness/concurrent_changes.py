@@ -16,7 +16,7 @@ import sys
 import time
 
 import harness
-from harness import DIR, check, has_cyrillic_bytes, latin_bytes
+from harness import DIR, check
 
 TOP_DIRS = 20
 SUB_DIRS = 10
@@ -184,14 +184,7 @@ def main() -> None:
         missing = wanted - set(found)
         check(not missing, "%d files lost, e.g. %r" % (len(missing), sorted(missing)[:5]))
         check(set(found) == wanted, "unknown files: %r" % sorted(set(found) - wanted)[:5])
-        siblings = {}
-        for path in now:
-            parent, _, name = path.rpartition(b"/")
-            siblings.setdefault(parent, set()).add(name)
-        for parent, names in siblings.items():
-            for name in names:
-                check(not has_cyrillic_bytes(name) or latin_bytes(name) in names,
-                      "%r/%r kept its Russian name" % (parent, name))
+        harness.check_nothing_left_to_rename(now, "after the last run")
         done = changes["done"]
         print("concurrent operations: %d done (%s), %d refused as their entry had moved" %
               (sum(done.values()), ", ".join("%s %d" % kv for kv in sorted(done.items())),

@@ -15,7 +15,7 @@ import sys
 import time
 
 import harness
-from harness import DIR, check, latin_bytes, has_cyrillic_bytes
+from harness import DIR, check, latin_bytes
 
 ENTRIES = 50_000
 TOP_DIRS = 40
@@ -136,16 +136,7 @@ class Model:
 
     def verify_complete(self, root, what: str) -> int:
         renamed, now = self.verify(root, what)
-        siblings = {}
-        for path in now:
-            parent, _, name = path.rpartition(b"/")
-            siblings.setdefault(parent, set()).add(name)
-        for parent, names in siblings.items():
-            for name in names:
-                if has_cyrillic_bytes(name):
-                    check(latin_bytes(name) in names,
-                          "%s: %r/%r kept its Russian name, %r is free" %
-                          (what, parent, name, latin_bytes(name)))
+        harness.check_nothing_left_to_rename(now, what)
         return renamed
 
 

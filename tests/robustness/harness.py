@@ -107,6 +107,20 @@ def snapshot(root, linked=None) -> dict:
     return result
 
 
+def check_nothing_left_to_rename(entries, what: str) -> None:
+    """No name among `entries` (paths as snapshot gives them) holds a Russian letter
+    unless its Latin name is taken in the same directory."""
+    siblings = {}
+    for path in entries:
+        parent, _, name = path.rpartition(b"/")
+        siblings.setdefault(parent, set()).add(name)
+    for parent, names in siblings.items():
+        for name in names:
+            check(not has_cyrillic_bytes(name) or latin_bytes(name) in names,
+                  "%s: %r/%r kept its Russian name, %r is free" %
+                  (what, parent, name, latin_bytes(name)))
+
+
 def _snapshot_here(prefix: bytes, result: dict, linked) -> None:
     with os.scandir(b".") as it:
         entries = list(it)
