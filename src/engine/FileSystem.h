@@ -1,4 +1,6 @@
-// The three file system operations the walk relies on.
+// The three file system operations the walk relies on: make a directory current, list
+// it, rename within it. A directory is opened once and stays the same directory for as
+// long as it is open, whatever happens to its path meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,20 @@ inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+
+// A failure as the system reported it. `code`, a Windows system error code, chooses the
+// text of an input/output error; `native`, the platform's own number (errno on Linux),
+// chooses the reason a report gives.
+struct SystemError {
+    int code = 0;
+    int native = 0;
+    bool shortage = false;  // out of descriptors or memory: nothing wrong with the entry
+
+    explicit operator bool() const { return code != 0; }
+};
+
+// The error of a rename onto a name that the directory already holds.
+SystemError NameTakenError();
 
 enum class EntryKind : std::uint8_t {
     File,
@@ -31,13 +47,6 @@ struct DirectoryEntry {
     }
 };
 
-// What a file system may keep of a directory it has listed, to rename within it later
-// without looking its path up again.
-class DirectoryHandle {
-  public:
-    virtual ~DirectoryHandle() = default;
-};
-
 // The entries of one directory, read whole, in the file system's own order. Names are
 // packed into one buffer so that a directory of 100,000 entries costs a few megabytes.
 class Listing {
@@ -48,34 +57,47 @@ class Listing {
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
 
-    void SetHandle(std::unique_ptr<DirectoryHandle> handle) { handle_ = std::move(handle); }
-    const DirectoryHandle* Handle() const { return handle_.get(); }
-
   private:
     std::string names_;
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
-    std::unique_ptr<DirectoryHandle> handle_;
+};
+
+class OpenDirectory;
+
+// What opening a directory gave: the directory, or the error, or neither when the entry
+// is not to be entered (a symbolic link, or a directory that holds the tree itself).
+struct Opened {
+    std::unique_ptr<OpenDirectory> directory;
+    SystemError error;
+};
+
+class OpenDirectory {
+  public:
+    virtual ~OpenDirectory() = default;
+
+    // Makes this directory the process's current directory.
+    virtual SystemError MakeCurrent() = 0;
+    // Fills `out` with every entry, "." and ".." included where the file system lists
+    // them. An error means the directory could not be read whole; the entries read
+    // before it are kept.
+    virtual SystemError List(Listing& out) = 0;
+    // Renames the entry `from` to `to`, both names in this directory, never replacing
+    // an existing entry.
+    virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
+    // Opens the subdirectory `name` without following a symbolic link.
+    virtual Opened OpenSubdirectory(std::string_view name) = 0;
 };
 
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
-    // Makes `directory` (a path ending in the separator) the process's current
-    // directory. Returns 0, or the Windows system error code of the failure.
-    virtual int MakeCurrent(const std::string& directory) = 0;
-
-    // Fills `out` with every entry of `directory` (ending in the separator), "." and ".."
-    // included where the file system lists them. A directory that cannot be read gives
-    // no entry; a listing that fails part way keeps the entries read before.
-    virtual void List(const std::string& directory, Listing& out) = 0;
-
-    // Renames the entry at the full path `from` to the full path `to`, both in the
-    // directory that `listing` was filled from. Never replaces an existing entry; returns
-    // false when nothing changed.
-    virtual bool Rename(const Listing& listing, const std::string& from,
-                        const std::string& to) = 0;
+    // Opens the directory at the absolute `path`, following symbolic links in it.
+    virtual Opened Open(const std::string& path) = 0;
 };
+
+// Opens the directory at `path` and makes it current.
+SystemError MakeCurrent(FileSystem& fileSystem, const std::string& path);
 
 }  // namespace kalvix

@@ -1,6 +1,5 @@
 #include "InOutError.h"
 
-#include <cerrno>
 #include <string_view>
 
 namespace kalvix {
@@ -17,21 +16,6 @@ constexpr CodeText kTexts[] = {
     {106, "Invalid numeric input"},
 };
 
-struct ErrnoCode {
-    int errnoValue;
-    int code;
-};
-
-constexpr ErrnoCode kCodes[] = {
-    {ENOENT, 2},         {EMFILE, 4},    {ENFILE, 4}, {EACCES, 5},   {EPERM, 5},
-#ifdef ENOMEDIUM
-    {ENOMEDIUM, 21},
-#endif
-    {ENAMETOOLONG, 206}, {ENOTDIR, 267}, {EIO, 1117}, {ELOOP, 1921},
-};
-
-constexpr int kGeneralFailure = 31;  // ERROR_GEN_FAILURE
-
 }  // namespace
 
 std::string InOutErrorMessage(int code) {
@@ -39,13 +23,6 @@ std::string InOutErrorMessage(int code) {
         if (entry.code == code)
             return std::string(entry.text);
     return "I/O error " + std::to_string(code);
-}
-
-int SystemErrorCodeFromErrno(int errnoValue) {
-    for (const ErrnoCode& entry : kCodes)
-        if (entry.errnoValue == errnoValue)
-            return entry.code;
-    return kGeneralFailure;
 }
 
 }  // namespace kalvix

@@ -23,7 +23,4 @@ class EInOutError : public std::exception {
 // The message the error carries, chosen by its code ("File access denied" for 5).
 std::string InOutErrorMessage(int code);
 
-// The Windows system error code that stands for a POSIX errno value.
-int SystemErrorCodeFromErrno(int errnoValue);
-
 }  // namespace kalvix

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "InOutError.h"
+#include "NameCase.h"
 #include "Transliteration.h"
 
 namespace kalvix {
@@ -15,80 +17,153 @@ bool IsUsableName(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
 }
 
+// The names of one directory with letter case ignored: a Latin name that differs from
+// an entry only in case is taken, as it is on Windows, so that a disk written here never
+// holds two names that Windows sees as one. Built when the directory's first rename is due.
+class TakenNames {
+  public:
+    void Reset() {
+        built_ = false;
+        counts_.clear();
+    }
+
+    bool Holds(std::string_view name, const Listing& listing) {
+        if (!built_) {
+            counts_.reserve(listing.Size());
+            for (std::size_t i = 0; i < listing.Size(); ++i)
+                ++counts_[FoldCase(listing[i].name)];
+            built_ = true;
+        }
+        return counts_.contains(FoldCase(name));
+    }
+
+    void Renamed(std::string_view from, std::string_view to) {
+        if (const auto it = counts_.find(FoldCase(from)); it != counts_.end() && --it->second == 0)
+            counts_.erase(it);
+        ++counts_[FoldCase(to)];
+    }
+
+  private:
+    bool built_ = false;
+    std::unordered_map<std::string, unsigned> counts_;
+};
+
+// What one level of the descent keeps, reused by the next directory at that depth.
+struct Level {
+    Listing listing;
+    TakenNames taken;
+};
+
 class Walk {
   public:
-    Walk(WalkHost& host, FileSystem& fileSystem) : host_(host), fileSystem_(fileSystem) {}
+    Walk(WalkHost& host, FileSystem& fileSystem, WalkReport* report)
+        : host_(host), fileSystem_(fileSystem), report_(report) {}
 
     void Run(std::string_view path) {
         path_.assign(path);
         if (!path_.empty() && path_.back() == kPathSeparator)
             path_.pop_back();
-        WalkDirectory(0);
+        // The root's path is empty here, so that its entries are the separator and a name.
+        const std::string top = path_.empty() ? std::string(1, kPathSeparator) : path_;
+        Opened opened = fileSystem_.Open(top);
+        SystemError error = opened.error;
+        if (opened.directory)
+            error = opened.directory->MakeCurrent();
+        if (error)
+            throw EInOutError(error.code, top);
+        WalkDirectory(*opened.directory, 0);
     }
 
   private:
-    // Walks the directory at path_ (no trailing separator; empty for the root).
-    // path_ is the same again on return, and on a throw it names the failing directory.
-    void WalkDirectory(std::size_t depth) {
+    // Walks the directory at path_ (no trailing separator; empty for the root), which is
+    // current. path_ is the same again on return, and on a throw it names the failing
+    // directory.
+    void WalkDirectory(OpenDirectory& directory, std::size_t depth) {
         const std::size_t base = path_.size();
-        path_.push_back(kPathSeparator);
-        if (const int code = fileSystem_.MakeCurrent(path_)) {
-            if (base > 0)
-                path_.pop_back();
-            throw EInOutError(code, path_);
-        }
         // Each level reads its listing whole before renaming anything in it, so that
         // no entry renamed here is listed a second time under its new name.
-        Listing& listing = ListingAt(depth);
-        fileSystem_.List(path_, listing);
-        for (std::size_t i = 0; i < listing.Size(); ++i) {
-            const DirectoryEntry entry = listing[i];
-            path_.resize(base + 1);
+        Level& level = LevelAt(depth);
+        if (const SystemError error = directory.List(level.listing)) {
+            const std::string here = base > 0 ? path_ : std::string(1, kPathSeparator);
+            if (error.shortage)
+                throw EInOutError(error.code, here);
+            if (report_ != nullptr)
+                report_->NotListed(here, error);
+        }
+        level.taken.Reset();
+        for (std::size_t i = 0; i < level.listing.Size(); ++i) {
+            const DirectoryEntry entry = level.listing[i];
+            path_.resize(base);
+            path_.push_back(kPathSeparator);
             path_.append(entry.name);
             host_.ShowOnStartButton(path_);
             host_.RepaintNow();
             const bool noRename = host_.DoNotRenameSubdirectories();
             const bool noEnter = host_.DoNotEnterSubdirectories();
-
             std::string_view name = entry.name;
-            if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name)) {
-                const std::string_view newName =
-                    TransliterateInto(name, kNativeEncoding, newNameBuffer_);
-                if (IsUsableName(newName)) {
-                    target_.assign(path_, 0, base + 1);
-                    target_.append(newName);
-                    if (fileSystem_.Rename(listing, path_, target_)) {
-                        path_.swap(target_);
-                        name = std::string_view(path_).substr(base + 1);
-                    }
-                }
-            }
+            if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name) &&
+                RenameEntry(directory, level, base, name))
+                name = std::string_view(path_).substr(base + 1);
             if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() &&
                 name.front() != '.')
-                WalkDirectory(depth + 1);
+                Enter(directory, name, depth);
         }
         path_.resize(base);
     }
 
-    Listing& ListingAt(std::size_t depth) {
-        while (listings_.size() <= depth)
-            listings_.push_back(std::make_unique<Listing>());
-        return *listings_[depth];
+    // Renames the entry at path_ to its Latin name; on success path_ holds the new name.
+    bool RenameEntry(OpenDirectory& directory, Level& level, std::size_t base,
+                     std::string_view name) {
+        const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
+        if (!IsUsableName(newName))
+            return false;
+        const SystemError error = level.taken.Holds(newName, level.listing)
+                                      ? NameTakenError()
+                                      : directory.Rename(name, newName);
+        if (error) {
+            if (report_ != nullptr)
+                report_->NotRenamed(path_, error);
+            return false;
+        }
+        level.taken.Renamed(name, newName);
+        path_.resize(base + 1);
+        path_.append(newName);
+        return true;
+    }
+
+    // Walks the subdirectory `name` of `directory`, at path_, unless it is a link by now.
+    void Enter(OpenDirectory& directory, std::string_view name, std::size_t depth) {
+        Opened child = directory.OpenSubdirectory(name);
+        if (!child.directory) {
+            if (child.error)
+                throw EInOutError(child.error.code, path_);
+            return;
+        }
+        if (const SystemError error = child.directory->MakeCurrent())
+            throw EInOutError(error.code, path_);
+        WalkDirectory(*child.directory, depth + 1);
+    }
+
+    Level& LevelAt(std::size_t depth) {
+        while (levels_.size() <= depth)
+            levels_.push_back(std::make_unique<Level>());
+        return *levels_[depth];
     }
 
     WalkHost& host_;
     FileSystem& fileSystem_;
+    WalkReport* report_;
     std::string path_;
-    std::string newNameBuffer_;
-    std::string target_;
-    std::vector<std::unique_ptr<Listing>> listings_;  // one a level, kept for reuse
+    std::string newName_;
+    std::vector<std::unique_ptr<Level>> levels_;  // one a level, kept for reuse
 };
 
 }  // namespace
 
-void ProcessDirectory(std::string_view path, WalkHost& host, FileSystem& fileSystem) {
+void ProcessDirectory(std::string_view path, WalkHost& host, FileSystem& fileSystem,
+                      WalkReport* report) {
     host.DisableStartButton();
-    Walk(host, fileSystem).Run(path);
+    Walk(host, fileSystem, report).Run(path);
     host.EnableStartButton();
     host.ShowOnStartButton(kStartCaption);
 }

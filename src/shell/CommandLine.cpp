@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "InOutError.h"
+#include "PosixErrors.h"
 
 namespace kalvix {
 namespace {

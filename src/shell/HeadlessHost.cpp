@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "InOutError.h"
+#include "PosixErrors.h"
 #include "ProcessDirectory.h"
 
 namespace kalvix {
@@ -20,8 +21,8 @@ void HeadlessHost::SelectDriveOf(const std::string&) {}
 void HeadlessHost::SelectDirectory(const std::string& directory) {
     if (directory.empty() || directory == directory_)
         return;
-    if (const int code = fileSystem_.MakeCurrent(directory))
-        throw EInOutError(code, directory);
+    if (const SystemError error = MakeCurrent(fileSystem_, directory))
+        throw EInOutError(error.code, directory);
     // The selected directory is the current directory as the system reports it.
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr)

@@ -1,4 +1,5 @@
 #include "InOutError.h"
+#include "PosixErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -71,6 +71,31 @@ class RecordingHost final : public WalkHost {
     }
 };
 
+// What the walk passed over, as "PATH: not renamed: CODE" and "PATH: not listed: CODE".
+class RecordingReport final : public WalkReport {
+  public:
+    std::vector<std::string> lines;
+
+    void NotRenamed(std::string_view path, const SystemError& error) override {
+        lines.push_back(std::string(path) + ": not renamed: " + std::to_string(error.native));
+    }
+    void NotListed(std::string_view path, const SystemError& error) override {
+        lines.push_back(std::string(path) + ": not listed: " + std::to_string(error.native));
+    }
+};
+
+// The names of `directory` in the file system's own order.
+Listing ListingOf(const std::string& directory) {
+    Listing listing;
+    PosixFileSystem fileSystem;
+    Opened opened = fileSystem.Open(directory);
+    EXPECT_TRUE(opened.directory) << directory;
+    if (opened.directory) {
+        EXPECT_FALSE(opened.directory->List(listing));
+    }
+    return listing;
+}
+
 std::string CurrentDirectory() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
@@ -78,7 +103,7 @@ std::string CurrentDirectory() {
 
 class Walk : public ::testing::Test {
   protected:
-    void Run(const std::string& path) { ProcessDirectory(path, host, fileSystem); }
+    void Run(const std::string& path) { ProcessDirectory(path, host, fileSystem, &report); }
     void Run() { Run(tree.Root()); }
     std::string P(const std::string& relative) const { return tree.Path(relative); }
 
@@ -100,6 +125,7 @@ class Walk : public ::testing::Test {
 
     TempTree tree;
     RecordingHost host;
+    RecordingReport report;
     PosixFileSystem fileSystem;
 };
 
@@ -209,6 +235,104 @@ TEST_F(Walk, NothingIsReplacedAndNamesWithoutLettersLeftAreKept) {
                                                      "Dom", "Дом/x"}));
     EXPECT_EQ(tree.Read("Мат.txt"), "cyrillic");
     EXPECT_EQ(tree.Read("Mat.txt"), "latin");
+    // The names that kept their letters are reported; those the table empties are not.
+    const std::string exists = std::to_string(EEXIST);
+    EXPECT_EQ(std::set<std::string>(report.lines.begin(), report.lines.end()),
+              (std::set<std::string>{P("Мат.txt") + ": not renamed: " + exists,
+                                     P("Дом") + ": not renamed: " + exists}));
+    EXPECT_EQ(report.lines.size(), 2u);
+}
+
+TEST_F(Walk, ALatinNameThatDiffersOnlyInLetterCaseIsTaken) {
+    tree.File("Мат2.txt", "cyrillic");
+    tree.File("MAT2.txt", "latin");
+    tree.File("Дом-é");
+    tree.File("DOM-É");
+    tree.File("Кот");
+    Run();
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"Мат2.txt", "MAT2.txt", "Дом-é", "DOM-É", "Kot"}));
+    EXPECT_EQ(tree.Read("MAT2.txt"), "latin");
+    EXPECT_EQ(report.lines.size(), 2u);
+}
+
+TEST_F(Walk, OfNamesWithOneLatinNameInTwoCasesTheFirstListedGetsIt) {
+    tree.File("Мат");
+    tree.File("МАТ");
+    tree.File("мат");
+    Run();
+    const std::set<std::string> after = tree.Entries();
+    EXPECT_EQ(after.size(), 3u);
+    const std::string winner = host.captions[std::min(
+        {host.IndexOf(P("Мат")), host.IndexOf(P("МАТ")), host.IndexOf(P("мат"))})];
+    EXPECT_TRUE(after.contains(Transliterate(winner.substr(tree.Root().size() + 1))));
+    EXPECT_EQ(report.lines.size(), 2u);
+}
+
+TEST_F(Walk, ASubdirectorySwappedForALinkAfterItsListingIsNotEntered) {
+    tree.File("Папка/Файл");
+    TempTree outside;
+    outside.File("Снаружи");
+    host.noRename = false;
+    host.noEnter = false;
+    // Between the listing and the descent another process puts a link in its place.
+    host.onCaption = [&](const std::string& caption) {
+        if (caption != P("Папка"))
+            return;
+        std::filesystem::rename(caption, P("moved"));
+        tree.Link("Папка", outside.Root());
+    };
+    Run();
+    EXPECT_EQ(outside.Entries(), (std::set<std::string>{"Снаружи"}));
+    EXPECT_EQ(std::filesystem::read_symlink(P("Papka")), outside.Root());
+    EXPECT_TRUE(host.enabled);
+    EXPECT_TRUE(report.lines.empty());
+}
+
+// With one descriptor the walk gives up every enclosing directory's descriptor on the way
+// down and must find each again, the same one, on the way back.
+TEST_F(Walk, PastItsDescriptorBudgetTheWalkFindsEachDirectoryAgain) {
+    std::string path;
+    for (int level = 0; level < 12; ++level) {
+        path += "Папка/";
+        for (const char* file : {"Ёж", "Кот", "Пёс"})
+            tree.File(path + file);
+    }
+    host.noRename = false;
+    host.noEnter = false;
+    PosixFileSystem oneDescriptor(1);
+    ProcessDirectory(tree.Root(), host, oneDescriptor, &report);
+    std::set<std::string> wanted;
+    std::string latin;
+    for (int level = 0; level < 12; ++level) {
+        latin += "Papka";
+        wanted.insert(latin);
+        for (const char* file : {"/YOzh", "/Kot", "/Pyos"})
+            wanted.insert(latin + file);
+        latin += "/";
+    }
+    EXPECT_EQ(tree.Entries(), wanted);
+    EXPECT_TRUE(report.lines.empty());
+}
+
+// A directory moved away while it is walked: ".." then leads to its new place, and the
+// directory it was in is found again by name from the top.
+TEST_F(Walk, ADirectoryMovedAwayDuringItsWalkLeavesItsParentToFinish) {
+    for (const char* file : {"A/Ёж", "A/Кот", "A/Пёс", "A/Сом", "A/Ёрш"})
+        tree.File(file);
+    tree.File("A/B/Файл");
+    host.noEnter = false;
+    host.onCaption = [&](const std::string& caption) {
+        if (caption == P("A/B/Файл"))
+            std::filesystem::rename(P("A/B"), P("B-moved"));
+    };
+    PosixFileSystem oneDescriptor(1);
+    ProcessDirectory(tree.Root(), host, oneDescriptor, &report);
+    // Whatever A listed after B is renamed all the same.
+    for (const char* file : {"A/YOzh", "A/Kot", "A/Pyos", "A/Som", "A/YOrsh"})
+        EXPECT_TRUE(std::filesystem::exists(P(file))) << file;
+    ASSERT_TRUE(host.Shown(P("A/B/Файл")));
+    EXPECT_LT(host.IndexOf(P("A/B/Файл")), host.captions.size() - 1) << "B was listed last in A";
 }
 
 TEST_F(Walk, DotDirectoriesAreRenamedButNeverEntered) {
@@ -257,8 +381,7 @@ TEST_F(Walk, CurrentDirectoryStaysAtTheLastDirectoryEntered) {
     tree.Dir("A/A1");
     tree.Dir("B");
     // Which of A and B is entered last is the file system's listing order.
-    Listing listing;
-    fileSystem.List(tree.Root() + "/", listing);
+    const Listing listing = ListingOf(tree.Root());
     std::vector<std::string> order;
     for (std::size_t i = 0; i < listing.Size(); ++i)
         if (listing[i].name == "A" || listing[i].name == "B")
@@ -334,8 +457,7 @@ TEST_F(Walk, SubdirectoryThatCannotBeEnteredEndsTheWholeRun) {
 TEST(WalkRoot, EntriesOfTheRootAreTheSeparatorAndTheName) {
     // With both options on only files directly in "/" could be renamed; make sure none is.
     PosixFileSystem fileSystem;
-    Listing listing;
-    fileSystem.List("/", listing);
+    const Listing listing = ListingOf("/");
     for (std::size_t i = 0; i < listing.Size(); ++i)
         if (HasCyrillic(listing[i].name))
             GTEST_SKIP() << "/ holds a Russian name";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "PosixFileSystem.h"
@@ -15,20 +16,47 @@ class FakeRefusingFileSystem final : public FileSystem {
     // `directory` without a trailing separator; `code` a Windows system error code.
     void Refuse(const std::string& directory, int code) { refused_[directory] = code; }
 
-    int MakeCurrent(const std::string& directory) override {
-        std::string key = directory;
+    Opened Open(const std::string& path) override {
+        std::string key = path;
         if (key.size() > 1 && key.back() == '/')
             key.pop_back();
-        if (const auto it = refused_.find(key); it != refused_.end())
-            return it->second;
-        return real_.MakeCurrent(directory);
-    }
-    void List(const std::string& directory, Listing& out) override { real_.List(directory, out); }
-    bool Rename(const Listing& listing, const std::string& from, const std::string& to) override {
-        return real_.Rename(listing, from, to);
+        return Wrap(real_.Open(path), key);
     }
 
   private:
+    class Directory final : public OpenDirectory {
+      public:
+        Directory(FakeRefusingFileSystem& owner, std::unique_ptr<OpenDirectory> real,
+                  std::string path)
+            : owner_(owner), real_(std::move(real)), path_(std::move(path)) {}
+
+        SystemError MakeCurrent() override {
+            if (const auto it = owner_.refused_.find(path_); it != owner_.refused_.end())
+                return {it->second, 0};
+            return real_->MakeCurrent();
+        }
+        SystemError List(Listing& out) override { return real_->List(out); }
+        SystemError Rename(std::string_view from, std::string_view to) override {
+            return real_->Rename(from, to);
+        }
+        Opened OpenSubdirectory(std::string_view name) override {
+            const std::string prefix = path_ == "/" ? path_ : path_ + "/";
+            return owner_.Wrap(real_->OpenSubdirectory(name), prefix + std::string(name));
+        }
+
+      private:
+        FakeRefusingFileSystem& owner_;
+        std::unique_ptr<OpenDirectory> real_;
+        std::string path_;
+    };
+
+    Opened Wrap(Opened opened, std::string path) {
+        if (opened.directory)
+            opened.directory =
+                std::make_unique<Directory>(*this, std::move(opened.directory), std::move(path));
+        return opened;
+    }
+
     PosixFileSystem real_;
     std::map<std::string, int> refused_;
 };

@@ -345,7 +345,7 @@ TEST_F(Window, TheStartButtonDuringAndAfterARun) {
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
     Listing listing;
-    PosixFileSystem().List(tree_.Path("a") + "/", listing);
+    ASSERT_FALSE(PosixFileSystem().Open(tree_.Path("a")).directory->List(listing));
     PaintRecorder recorder(form->JvSpeedButton1);
     QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
 

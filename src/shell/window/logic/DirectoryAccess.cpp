@@ -6,19 +6,12 @@
 #include <cerrno>
 #include <climits>
 
-#include "InOutError.h"
+#include "PosixErrors.h"
 
 namespace kalvix {
-namespace {
-
-std::string WithSeparator(const std::string& directory) {
-    return directory.ends_with(kPathSeparator) ? directory : directory + kPathSeparator;
-}
-
-}  // namespace
 
 int PosixDirectoryAccess::MakeCurrent(const std::string& directory) {
-    return fileSystem_.MakeCurrent(WithSeparator(directory));
+    return kalvix::MakeCurrent(fileSystem_, directory).code;
 }
 
 int PosixDirectoryAccess::CurrentDirectory(std::string& out) {
@@ -35,7 +28,9 @@ bool PosixDirectoryAccess::IsDirectory(const std::string& path) {
 }
 
 void PosixDirectoryAccess::List(const std::string& directory, Listing& out) {
-    fileSystem_.List(WithSeparator(directory), out);
+    out.Clear();
+    if (const Opened opened = fileSystem_.Open(directory); opened.directory)
+        opened.directory->List(out);
 }
 
 }  // namespace kalvix

@@ -6,7 +6,6 @@ void Listing::Clear() {
     names_.clear();
     ends_.clear();
     kinds_.clear();
-    handle_.reset();
 }
 
 void Listing::Add(std::string_view name, EntryKind kind) {
@@ -18,6 +17,13 @@ void Listing::Add(std::string_view name, EntryKind kind) {
 DirectoryEntry Listing::operator[](std::size_t index) const {
     const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
     return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index]};
+}
+
+SystemError MakeCurrent(FileSystem& fileSystem, const std::string& path) {
+    Opened opened = fileSystem.Open(path);
+    if (!opened.directory)
+        return opened.error;
+    return opened.directory->MakeCurrent();
 }
 
 }  // namespace kalvix

@@ -1,0 +1,417 @@
+#include "PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "BlockedSignals.h"
+#include "PosixErrors.h"
+
+namespace kalvix {
+namespace {
+
+// Descriptors left to the rest of the program: a listing's, a placeholder's, one more
+// while a directory is opened again, and whatever the window opens meanwhile.
+constexpr std::size_t kReserve = 16;
+constexpr std::size_t kUnlimited = std::size_t{1} << 20;
+
+// A descriptor that refers to the directory without being able to read it: entering
+// needs search permission only, as chdir does; listing opens it for reading.
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+SystemError LastError() {
+    return SystemErrorFromErrno(errno);
+}
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> IdentityOf(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+std::size_t DescriptorsInUse() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return kReserve;
+    std::size_t count = 0;
+    while (const dirent* entry = readdir(fds))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(fds);
+    return count > 0 ? count - 1 : 0;  // less the one that read them
+}
+
+std::size_t BudgetFromLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kUnlimited;
+    const std::size_t allowed = std::min<rlim_t>(limit.rlim_cur, kUnlimited);
+    const std::size_t taken = DescriptorsInUse() + kReserve;
+    return allowed > taken ? allowed - taken : 1;
+}
+
+EntryKind KindOfLink(int directoryFd, const char* name) {
+    struct stat target;
+    if (fstatat(directoryFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return EntryKind::LinkToDirectory;
+    return EntryKind::OtherLink;
+}
+
+EntryKind KindOf(int directoryFd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_DIR:
+            return EntryKind::Directory;
+        case DT_LNK:
+            return KindOfLink(directoryFd, entry.d_name);
+        case DT_UNKNOWN:
+            break;
+        default:
+            return EntryKind::File;
+    }
+    struct stat st;
+    if (fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Directory;
+    if (S_ISLNK(st.st_mode))
+        return KindOfLink(directoryFd, entry.d_name);
+    return EntryKind::File;
+}
+
+bool RefusesNoReplace(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// For file systems that refuse RENAME_NOREPLACE. The new name is taken atomically first,
+// so that nothing that appears under it meanwhile is replaced: a file gets it as a hard
+// link and then loses its old name; an entry without hard links is renamed over an empty
+// placeholder of its own kind, made under the new name and so owned by this rename.
+// Between the new name's creation and the old one's end a signal would leave both names,
+// or the placeholder, behind: signals wait until the steps are done. Only SIGKILL, a crash
+// or a power cut can still fall between two of them.
+SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
+    struct stat st;
+    if (fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    const bool directory = S_ISDIR(st.st_mode);
+    const BlockedSignals deferred;
+    if (!directory) {
+        if (linkat(fd, from, fd, to, 0) == 0) {
+            if (unlinkat(fd, from, 0) == 0)
+                return {};
+            const SystemError error = LastError();
+            unlinkat(fd, to, 0);
+            return error;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+            return LastError();
+    }
+    int placeholder = -1;
+    if (directory)
+        placeholder = mkdirat(fd, to, 0700);
+    else
+        placeholder = openat(fd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0)
+        return LastError();
+    const bool renamed = renameat(fd, from, fd, to) == 0;
+    const SystemError error = renamed ? SystemError{} : LastError();
+    if (!directory)
+        close(placeholder);
+    if (!renamed)
+        unlinkat(fd, to, directory ? AT_REMOVEDIR : 0);
+    return error;
+}
+
+}  // namespace
+
+class PosixDirectory;
+
+// The open directories in the order they were opened (outermost first, as a walk opens
+// them), and how many of them may hold a descriptor.
+class DescriptorBudget {
+  public:
+    explicit DescriptorBudget(std::optional<std::size_t> fixed) : fixed_(fixed) {}
+
+    void Opened(PosixDirectory& directory);
+    void Closed(PosixDirectory& directory);
+    void DescriptorTaken() { ++held_; }
+    void DescriptorGiven() { --held_; }
+
+  private:
+    std::optional<std::size_t> fixed_;
+    std::size_t limit_ = 1;
+    std::size_t held_ = 0;
+    std::vector<PosixDirectory*> open_;
+};
+
+class PosixDirectory final : public OpenDirectory {
+  public:
+    // Takes over `fd`. `name` is the name within `parent`, or the path of a directory
+    // opened by its path.
+    PosixDirectory(std::shared_ptr<DescriptorBudget> budget, PosixDirectory* parent,
+                   std::string name, int fd, Identity identity)
+        : budget_(std::move(budget)),
+          parent_(parent),
+          name_(std::move(name)),
+          fd_(fd),
+          identity_(identity) {
+        if (parent_ != nullptr)
+            ++parent_->children_;
+        budget_->Opened(*this);
+    }
+
+    ~PosixDirectory() override {
+        if (parent_ != nullptr) {
+            --parent_->children_;
+            // The only moment the parent can be found again in one step: "..".
+            if (parent_->fd_ < 0 && fd_ >= 0)
+                parent_->TakeBack(openat(fd_, "..", kDirectoryFlags));
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            budget_->DescriptorGiven();
+        }
+        budget_->Closed(*this);
+    }
+
+    SystemError MakeCurrent() override {
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return error;
+        return fchdir(fd) == 0 ? SystemError{} : LastError();
+    }
+
+    SystemError List(Listing& out) override {
+        out.Clear();
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return error;
+        const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (readable < 0)
+            return LastError();
+        DIR* dir = fdopendir(readable);
+        if (dir == nullptr) {
+            error = LastError();
+            close(readable);
+            return error;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir);
+            if (entry == nullptr)
+                break;
+            out.Add(entry->d_name, KindOf(readable, *entry));
+        }
+        if (errno != 0)
+            error = LastError();
+        closedir(dir);
+        return error;
+    }
+
+    SystemError Rename(std::string_view from, std::string_view to) override {
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return error;
+        const std::string source(from);
+        const std::string target(to);
+        if (renameat2(fd, source.c_str(), fd, target.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (!RefusesNoReplace(errno))
+            return LastError();
+        return RenameWithoutNoReplace(fd, source.c_str(), target.c_str());
+    }
+
+    Opened OpenSubdirectory(std::string_view name) override {
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return {nullptr, error};
+        std::string childName(name);
+        // With O_PATH and O_NOFOLLOW a link opens as itself, so what it is can be told
+        // from the descriptor, with no moment between the look and the open.
+        const int child = openat(fd, childName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            return {nullptr, LastError()};
+        struct stat st;
+        if (fstat(child, &st) != 0) {
+            error = LastError();
+            close(child);
+            return {nullptr, error};
+        }
+        const Identity identity{st.st_dev, st.st_ino};
+        if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && HoldsTheTree(identity))) {
+            close(child);
+            return {};
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            close(child);
+            return {nullptr, SystemErrorFromErrno(ENOTDIR)};
+        }
+        return {
+            std::make_unique<PosixDirectory>(budget_, this, std::move(childName), child, identity),
+            {}};
+    }
+
+    // Gives up the descriptor to stay within the budget; only a directory with open
+    // subdirectories can, since coming back from one finds it again.
+    bool GiveUpDescriptor() {
+        if (fd_ < 0 || children_ == 0)
+            return false;
+        close(fd_);
+        fd_ = -1;
+        budget_->DescriptorGiven();
+        return true;
+    }
+
+  private:
+    // The descriptor, opened again if it was given up.
+    int Fd(SystemError& error) {
+        if (fd_ < 0 && !lost_)
+            FindAgain();
+        if (fd_ < 0)
+            error = lost_;
+        return fd_;
+    }
+
+    // Keeps `fd` when it is this directory; true when it was.
+    bool TakeBack(int fd) {
+        if (fd < 0)
+            return false;
+        if (IdentityOf(fd) != identity_) {
+            close(fd);
+            return false;
+        }
+        fd_ = fd;
+        budget_->DescriptorTaken();
+        return true;
+    }
+
+    // Opens this directory again from the nearest enclosing one that holds a descriptor,
+    // name by name, each checked to be the directory that was there.
+    void FindAgain() {
+        std::vector<PosixDirectory*> chain;
+        PosixDirectory* base = this;
+        for (; base != nullptr && base->fd_ < 0; base = base->parent_)
+            chain.push_back(base);
+        int fd = base != nullptr ? base->fd_ : AT_FDCWD;
+        bool own = false;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            PosixDirectory& step = **it;
+            const int flags = kDirectoryFlags | (step.parent_ != nullptr ? O_NOFOLLOW : 0);
+            const int next = openat(fd, step.name_.c_str(), flags);
+            const int openError = errno;
+            if (own)
+                close(fd);
+            if (next < 0) {
+                lost_ = SystemErrorFromErrno(openError);
+                return;
+            }
+            if (IdentityOf(next) != step.identity_) {
+                close(next);
+                lost_ = SystemErrorFromErrno(ENOENT);
+                return;
+            }
+            fd = next;
+            own = true;
+        }
+        fd_ = fd;
+        budget_->DescriptorTaken();
+    }
+
+    // True when `identity` is one of the directories being walked, or one that holds the
+    // first of them: a bind mount of the tree inside itself, entered again, would lead
+    // through the tree again and above it out of it.
+    bool HoldsTheTree(Identity identity) {
+        PosixDirectory* top = this;
+        for (PosixDirectory* d = this; d != nullptr; d = d->parent_) {
+            if (d->identity_ == identity)
+                return true;
+            top = d;
+        }
+        if (!top->ancestors_) {
+            top->ancestors_.emplace();
+            SystemError ignored;
+            int fd = top->Fd(ignored);
+            bool own = false;
+            for (std::optional<Identity> last = top->identity_; fd >= 0;) {
+                const int up = openat(fd, "..", kDirectoryFlags);
+                if (own)
+                    close(fd);
+                fd = up;
+                own = true;
+                const std::optional<Identity> next = up >= 0 ? IdentityOf(up) : std::nullopt;
+                if (!next || next == last)
+                    break;
+                top->ancestors_->push_back(*next);
+                last = next;
+            }
+            if (own && fd >= 0)
+                close(fd);
+        }
+        return std::find(top->ancestors_->begin(), top->ancestors_->end(), identity) !=
+               top->ancestors_->end();
+    }
+
+    std::shared_ptr<DescriptorBudget> budget_;
+    PosixDirectory* parent_;
+    std::string name_;
+    int fd_;
+    Identity identity_;
+    std::size_t children_ = 0;
+    SystemError lost_;                                // why the descriptor could not be had again
+    std::optional<std::vector<Identity>> ancestors_;  // of a top directory, found when needed
+};
+
+void DescriptorBudget::Opened(PosixDirectory& directory) {
+    if (open_.empty())
+        limit_ = fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+    open_.push_back(&directory);
+    ++held_;
+    for (auto it = open_.begin(); held_ > limit_ && it != open_.end(); ++it)
+        (*it)->GiveUpDescriptor();
+}
+
+void DescriptorBudget::Closed(PosixDirectory& directory) {
+    const auto it = std::find(open_.rbegin(), open_.rend(), &directory);
+    if (it != open_.rend())
+        open_.erase(std::next(it).base());
+}
+
+PosixFileSystem::PosixFileSystem() : budget_(std::make_shared<DescriptorBudget>(std::nullopt)) {}
+
+PosixFileSystem::PosixFileSystem(std::size_t descriptors)
+    : budget_(std::make_shared<DescriptorBudget>(descriptors)) {}
+
+Opened PosixFileSystem::Open(const std::string& path) {
+    const int fd = open(path.c_str(), kDirectoryFlags);
+    if (fd < 0)
+        return {nullptr, LastError()};
+    const std::optional<Identity> identity = IdentityOf(fd);
+    if (!identity) {
+        const SystemError error = LastError();
+        close(fd);
+        return {nullptr, error};
+    }
+    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, fd, *identity), {}};
+}
+
+}  // namespace kalvix

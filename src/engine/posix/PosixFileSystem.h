@@ -1,0 +1,32 @@
+// The file system of Linux and other POSIX systems.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "FileSystem.h"
+
+namespace kalvix {
+
+class DescriptorBudget;
+
+// Every directory is held by a descriptor: a subdirectory is opened relative to its
+// parent's without following a link, and listed and renamed in through its own, so that
+// a path that changes meanwhile, or grows past PATH_MAX, never leads elsewhere. Past the
+// budget the descriptors of the outermost open directories are closed, and opened again
+// (and checked to be the same directories) when the walk comes back to them.
+class PosixFileSystem final : public FileSystem {
+  public:
+    // The budget is what RLIMIT_NOFILE leaves, less a reserve for the rest of the program.
+    PosixFileSystem();
+    // At most `descriptors` open directories hold a descriptor at once.
+    explicit PosixFileSystem(std::size_t descriptors);
+
+    Opened Open(const std::string& path) override;
+
+  private:
+    // Shared with the open directories, which may outlive this object.
+    std::shared_ptr<DescriptorBudget> budget_;
+};
+
+}  // namespace kalvix
