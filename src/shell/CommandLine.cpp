@@ -32,8 +32,11 @@ std::string ResolveDirectoryArgument(const std::string& argument,
         throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
     std::string path = argument;
     if (path.front() != '/') {
+        // Read against anything else, the path would name some other directory.
+        if (startDirectory.empty())
+            throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
         path = startDirectory;
-        if (path.empty() || path.back() != '/')
+        if (path.back() != '/')
             path.push_back('/');
         path += argument;
     }
@@ -76,12 +79,54 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return items;
 }
 
-std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv) {
-    std::vector<std::string> items;
-    for (int i = 0; i < argc; ++i)
-        if (i == 0 || argv[i][0] != '\0')
-            items.emplace_back(argv[i]);
-    return items;
+Invocation ReadArguments(int argc, const char* const* argv) {
+    using Action = Invocation::Action;
+    Invocation invocation;
+    invocation.items.emplace_back(argc > 0 ? argv[0] : "kalvix");
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view item = argv[i];
+        if (item == "--") {
+            ++i;
+            break;
+        }
+        if (item == "--help" || item == "-h") {
+            invocation.action = Action::Help;
+            return invocation;
+        }
+        if (item == "--version") {
+            invocation.action = Action::Version;
+            return invocation;
+        }
+        if (!item.starts_with("--"))
+            break;
+        invocation.action = Action::UsageError;
+        invocation.problem = UsageProblem::UnknownOption;
+        invocation.offending = item;
+        return invocation;
+    }
+    const int given = argc - i;
+    // An empty first argument alone is the start without arguments it reads as.
+    if (given == 0 || (given == 1 && argv[i][0] == '\0'))
+        return invocation;
+    invocation.action = Action::UsageError;
+    if (argv[i][0] == '\0')
+        invocation.problem = UsageProblem::EmptyFirstArgument;
+    else if (given == 1)
+        invocation.problem = UsageProblem::MissingSecondAndDirectory;
+    else if (given == 2)
+        invocation.problem = UsageProblem::MissingDirectory;
+    else if (argv[i + 2][0] == '\0')
+        invocation.problem = UsageProblem::EmptyDirectory;
+    else
+        invocation.action = Action::Run;
+    if (invocation.action == Action::UsageError)
+        return invocation;
+    for (int n = 0; n < 3; ++n)
+        invocation.items.emplace_back(argv[i + n]);
+    for (int extra = i + 3; extra < argc; ++extra)
+        invocation.ignored.emplace_back(argv[extra]);
+    return invocation;
 }
 
 std::string_view ParamStr(const std::vector<std::string>& items, std::size_t n) {

@@ -13,8 +13,32 @@ namespace kalvix {
 // backslash is an ordinary character.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// The items of argv, empty ones left out as the split above leaves out "".
-std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv);
+// What is wrong with a command line that is a usage error.
+enum class UsageProblem {
+    None,
+    UnknownOption,       // a program option that does not exist: `offending`
+    EmptyFirstArgument,  // an empty first argument with more after it
+    MissingSecondAndDirectory,
+    MissingDirectory,
+    EmptyDirectory,
+};
+
+// What the command line asks for. Program options (--help, -h, --version) stand before
+// the first option argument, and "--" ends them.
+struct Invocation {
+    enum class Action { Window, Run, Help, Version, UsageError };
+
+    Action action = Action::Window;
+    // The program's path, then the option arguments and the directory, as ParamStr reads
+    // them; the program's path alone for an interactive start.
+    std::vector<std::string> items;
+    std::vector<std::string> ignored;  // the arguments after the third, never read
+    UsageProblem problem = UsageProblem::None;
+    std::string offending;
+};
+
+// Reads argv as the shell hands it over: an empty item is an empty argument.
+Invocation ReadArguments(int argc, const char* const* argv);
 
 // Argument n (1 for the first after the program's path); empty past the last one.
 std::string_view ParamStr(const std::vector<std::string>& items, std::size_t n);
@@ -49,8 +73,9 @@ class CommandLineTarget {
 // The steps of the window's creation handler for a command-line start. Returns false,
 // having done nothing, when there is no first argument: the start is interactive.
 // `startDirectory` is the working directory the program was started in, against which
-// a relative directory argument is read. Throws EInOutError, as the steps do, when the
-// named directory does not exist or a directory cannot be entered.
+// a relative directory argument is read; empty when it was not known (it had been
+// removed). Throws EInOutError, as the steps do, when the named directory does not
+// exist or a directory cannot be entered.
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
                         CommandLineTarget& target);
 

@@ -1,4 +1,5 @@
-// What the application's default error handler shows.
+// What the application's default error handler shows, and the lines a command-line run
+// writes to standard error.
 #pragma once
 
 #include <exception>
@@ -18,7 +19,19 @@ std::string WithFullStop(std::string_view message);
 // The text of the error box for an exception that reached the default handler.
 std::string ErrorBoxText(const std::exception& error);
 
-// The one line a run without a display writes for an error: "kalvix: PATH: TEXT".
+// `path` as a message line holds it: as it is, unless it holds control characters or
+// bytes that are not valid UTF-8; then in the shell's $'...' form, so that the line stays
+// one line and nothing in it reaches the terminal as a command.
+std::string PathForLine(std::string_view path);
+
+// An argument named in a message: 'B', or $'...' as for a path.
+std::string QuotedArgument(std::string_view argument);
+
+// The one line a command-line run writes for an error: "kalvix: PATH: TEXT".
 std::string ErrorLine(std::string_view title, const std::exception& error);
+
+// "kalvix: PATH: WHAT: REASON", for a name passed over ("not renamed", "not listed").
+std::string PassedOverLine(std::string_view title, std::string_view path, std::string_view what,
+                           std::string_view reason);
 
 }  // namespace kalvix

@@ -11,8 +11,8 @@
 
 namespace kalvix {
 
-HeadlessHost::HeadlessHost(FileSystem& fileSystem)
-    : fileSystem_(fileSystem), startCaption_(kStartCaption) {}
+HeadlessHost::HeadlessHost(FileSystem& fileSystem, WalkReport* report)
+    : fileSystem_(fileSystem), report_(report), startCaption_(kStartCaption) {}
 
 // Without a drive selector there is nothing to select: the directory's own entry
 // below reaches its volume through the same path.
@@ -31,7 +31,7 @@ void HeadlessHost::SelectDirectory(const std::string& directory) {
 }
 
 void HeadlessHost::ClickStart() {
-    ProcessDirectory(directory_, *this, fileSystem_);
+    ProcessDirectory(directory_, *this, fileSystem_, report_);
 }
 
 }  // namespace kalvix

@@ -6,13 +6,15 @@
 
 #include "CommandLine.h"
 #include "FileSystem.h"
+#include "ProcessDirectory.h"
 #include "WalkHost.h"
 
 namespace kalvix {
 
 class HeadlessHost final : public WalkHost, public CommandLineTarget {
   public:
-    explicit HeadlessHost(FileSystem& fileSystem);
+    // `report` hears what the run passes over; none when null.
+    explicit HeadlessHost(FileSystem& fileSystem, WalkReport* report = nullptr);
 
     // WalkHost
     bool DoNotRenameSubdirectories() override { return options_.doNotRenameSubdirectories; }
@@ -35,6 +37,7 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
 
   private:
     FileSystem& fileSystem_;
+    WalkReport* report_;
     WalkOptions options_;
     std::string directory_ = "/";
     bool startEnabled_ = true;

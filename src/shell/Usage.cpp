@@ -1,39 +1,91 @@
 #include "Usage.h"
 
+#include "ErrorReport.h"
+
 namespace kalvix {
+namespace {
+
+struct ProblemText {
+    UsageProblem problem;
+    std::string_view text;
+};
+
+constexpr ProblemText kProblems[] = {
+    {UsageProblem::UnknownOption, "unrecognized option "},
+    {UsageProblem::EmptyFirstArgument, "empty OPTION1 argument"},
+    {UsageProblem::MissingSecondAndDirectory, "missing OPTION2 and DIRECTORY arguments"},
+    {UsageProblem::MissingDirectory, "missing DIRECTORY argument"},
+    {UsageProblem::EmptyDirectory, "empty DIRECTORY argument"},
+};
+
+// {0} stands for the program's title.
+constexpr std::string_view kUsage = R"(Usage: {0} [OPTION1 OPTION2 DIRECTORY]
+  or:  {0} --help | --version
+Renames every file and directory in DIRECTORY whose name holds Russian letters
+to its Latin transliteration, never over an existing name.
+Without arguments, opens the window.
+
+OPTION1 addresses "do not rename subdirectories" if it holds r or R, else
+"do not enter subdirectories"; OPTION2 addresses "do not enter subdirectories"
+if it holds o or O, else "do not rename subdirectories". An option argument
+switches its option on when it holds '-', off otherwise. Arguments after
+DIRECTORY are not read.
+
+  {0} -r -o DIR   rename the files directly in DIR only
+  {0} r o DIR     rename files and directories throughout the tree
+  {0} -r o DIR    rename the files throughout the tree, no directory
+  {0} r -o DIR    rename the files and subdirectories directly in DIR
+
+  -h, --help     show this text
+      --version  show the version
+      --         end the program options: the next argument is OPTION1
+
+A name whose Latin name is taken, in any letter case, keeps its name. Each name
+that keeps its Russian letters, and each directory that cannot be read, is named
+on standard error, and the run goes on:
+  {0}: PATH: not renamed: REASON
+  {0}: PATH: not listed: REASON
+A directory that cannot be entered ends the run:
+  {0}: PATH: TEXT.
+
+Exit status:
+  0  every name that needed it was renamed
+  1  the run ended with an input/output error (or no window could be opened,
+     or the output could not be written)
+  2  the command line is wrong
+  3  the run was complete, but some names could not be renamed
+)";
+
+}  // namespace
 
 std::string UsageText(std::string_view title) {
-    const std::string t(title);
-    return "Usage: " + t +
-           " [OPTION1 OPTION2 DIRECTORY]\n"
-           "Renames every file and directory in DIRECTORY whose name holds Russian letters\n"
-           "to its Latin transliteration, never over an existing name.\n"
-           "Without arguments, opens the window.\n"
-           "\n"
-           "OPTION1 addresses \"do not rename subdirectories\" if it holds r or R, else\n"
-           "\"do not enter subdirectories\"; OPTION2 addresses \"do not enter subdirectories\"\n"
-           "if it holds o or O, else \"do not rename subdirectories\". An option argument\n"
-           "switches its option on when it holds '-', off otherwise.\n"
-           "\n"
-           "  " +
-           t +
-           " -r -o DIR   rename the files directly in DIR only\n"
-           "  " +
-           t +
-           " r o DIR     rename files and directories throughout the tree\n"
-           "  " +
-           t +
-           " -r o DIR    rename the files throughout the tree, no directory\n"
-           "  " +
-           t +
-           " r -o DIR    rename the files and subdirectories directly in DIR\n"
-           "\n"
-           "  -h, --help     show this text\n"
-           "      --version  show the version\n";
+    std::string text(kUsage);
+    for (std::size_t at; (at = text.find("{0}")) != std::string::npos;)
+        text.replace(at, 3, title);
+    return text;
 }
 
 std::string VersionText(std::string_view title) {
     return std::string(title) + " " KALVIX_VERSION "\n";
+}
+
+std::string UsageErrorText(std::string_view title, UsageProblem problem,
+                           std::string_view offending) {
+    std::string text(title);
+    text += ": ";
+    for (const ProblemText& entry : kProblems)
+        if (entry.problem == problem)
+            text += entry.text;
+    if (problem == UsageProblem::UnknownOption)
+        text += QuotedArgument(offending);
+    text += "\nTry '";
+    text += title;
+    text += " --help' for more information.\n";
+    return text;
+}
+
+std::string IgnoredArgumentLine(std::string_view title, std::string_view argument) {
+    return std::string(title) + ": extra argument " + QuotedArgument(argument) + " ignored";
 }
 
 }  // namespace kalvix

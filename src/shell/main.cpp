@@ -1,84 +1,107 @@
 // The program's entry: an unattended run from the command line, or the window.
 #include <QLoggingCategory>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Application.h"
+#include "BlockedSignals.h"
 #include "CommandLine.h"
 #include "Display.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
 #include "PosixFileSystem.h"
+#include "RunReport.h"
 #include "Unit1.h"
 #include "Usage.h"
 
 namespace {
 
+// The working directory the program was started in; empty when it has been removed.
 std::string StartDirectory() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::current_path(error);
     return error ? std::string() : path.string();
 }
 
-int RunHeadless(const std::vector<std::string>& items, const std::string& title) {
+// Writes `text` to standard output; a text that does not arrive whole is an error.
+int Print(const std::string& text, const std::string& title) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return kalvix::kExitSuccess;
+    std::cerr << title << ": write error: " << std::strerror(errno) << '\n';
+    return kalvix::kExitRunFailed;
+}
+
+int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report) {
     const std::string startDirectory = StartDirectory();
     kalvix::PosixFileSystem fileSystem;
-    kalvix::HeadlessHost host(fileSystem);
+    kalvix::HeadlessHost host(fileSystem, &report);
     try {
         kalvix::PerformCommandLine(items, startDirectory, host);
     } catch (const std::exception& error) {
-        std::cerr << kalvix::ErrorLine(title, error) << '\n';
+        report.Failed(error);
         return kalvix::kExitRunFailed;
     }
-    return kalvix::kExitSuccess;
+    return report.PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
 }
 
-// The window, and through it a command-line run when there is one. A run that completes
-// ends the program before the window is shown; after an error the window opens.
-int RunWindow(const char* programPath, const std::vector<std::string>& items) {
+// The window, and through it a command-line run when there is one (`report` given). A run
+// that completes ends the program before the window is shown; after an error it opens.
+int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) {
     // A successful run prints nothing, Qt's notes included; QT_LOGGING_RULES brings them back.
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
     kalvix::WindowSetup setup;
     setup.commandLine = items;
     setup.startDirectory = StartDirectory();
-    kalvix::Application application(programPath);
+    setup.commandLineReport = report;
+    std::optional<kalvix::Application> application;
+    {
+        // Qt's own threads start with every signal blocked, so that a signal sent to the
+        // process comes to this thread, which holds it off while a rename must finish.
+        const kalvix::BlockedSignals forQtThreads;
+        application.emplace(items.front().c_str());
+    }
     TForm1 form(std::move(setup));
     if (form.CommandLineCompleted())
-        return kalvix::kExitSuccess;
+        return report->PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
     form.show();
-    application.exec();
+    application->exec();
     return kalvix::kExitSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> items = kalvix::ArgumentsFromArgv(argc, argv);
-    const std::string title = kalvix::ApplicationTitle(argc > 0 ? argv[0] : "kalvix");
-    if (items.size() == 2 && (items[1] == "--help" || items[1] == "-h")) {
-        std::cout << kalvix::UsageText(title);
-        return kalvix::kExitSuccess;
+    using Action = kalvix::Invocation::Action;
+    const kalvix::Invocation invocation = kalvix::ReadArguments(argc, argv);
+    const std::string title = kalvix::ApplicationTitle(invocation.items.front());
+    switch (invocation.action) {
+        case Action::Help:
+            return Print(kalvix::UsageText(title), title);
+        case Action::Version:
+            return Print(kalvix::VersionText(title), title);
+        case Action::UsageError:
+            std::cerr << kalvix::UsageErrorText(title, invocation.problem, invocation.offending);
+            return kalvix::kExitUsage;
+        case Action::Window:
+            if (!kalvix::PrepareDisplay()) {
+                std::cerr << title << ": cannot open the window: no display\n";
+                return kalvix::kExitRunFailed;
+            }
+            return RunWindow(invocation.items, nullptr);
+        case Action::Run:
+            break;
     }
-    if (items.size() == 2 && items[1] == "--version") {
-        std::cout << kalvix::VersionText(title);
-        return kalvix::kExitSuccess;
-    }
-    const char* programPath = argc > 0 ? argv[0] : "kalvix";
-    if (items.size() <= 1) {
-        if (!kalvix::PrepareDisplay()) {
-            std::cerr << title << ": cannot open the window: no display\n";
-            return kalvix::kExitRunFailed;
-        }
-        return RunWindow(programPath, items);
-    }
-    if (items.size() < 4) {
-        std::cerr << kalvix::UsageText(title);
-        return kalvix::kExitUsage;
-    }
+    for (const std::string& argument : invocation.ignored)
+        std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
+    kalvix::RunReport report(title, std::cerr);
     if (!kalvix::PrepareDisplay())
-        return RunHeadless(items, title);
-    return RunWindow(programPath, items);
+        return RunHeadless(invocation.items, report);
+    return RunWindow(invocation.items, &report);
 }

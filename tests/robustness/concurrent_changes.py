@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """While `kalvix r o TREE` runs again and again over a large tree, another process
 creates, removes and renames files and directories in it, for a bounded number of
-operations and time. Every run ends in time, with exit 0 and no output or with exit 1
+operations and time. Every run ends in time: with exit 0 and no output, with exit 3
+and a line for each name it had to pass over (one that went meanwhile), or with exit 1
 and one input/output error line; afterwards a last run completes, and every file
 that the other process did not remove is there exactly once, its content unchanged.
 
@@ -154,16 +155,18 @@ def main() -> None:
         log = os.path.join(scratch, "log.json")
         other = subprocess.Popen([sys.executable, __file__, "--mutate", root, str(seed),
                                   str(seconds), str(operations), log])
-        runs = {0: 0, 1: 0}
+        runs = {0: 0, 1: 0, 3: 0}
         while other.poll() is None:
             result = harness.run_kalvix(kalvix, ["r", "o", root], timeout=RUN_TIMEOUT)
-            check(result.returncode in (0, 1), "run %d: %s" % (sum(runs.values()) + 1,
-                                                               result.describe()))
-            if result.returncode == 0:
-                check(not result.stderr, "a complete run wrote %r" % result.stderr)
+            what = "run %d" % (sum(runs.values()) + 1)
+            if result.returncode == 1:
+                # The names passed over before the error may be named first.
+                *passed, last = result.stderr.splitlines(keepends=True) or [b""]
+                check(all(harness.PASSED_OVER_LINE.match(line.rstrip(b"\n")) for line in passed)
+                      and harness.ERROR_LINE.match(last) is not None,
+                      "%s: a failed run wrote %r" % (what, result.stderr[-300:]))
             else:
-                check(harness.ERROR_LINE.match(result.stderr) is not None,
-                      "a failed run wrote %r" % result.stderr)
+                harness.check_complete_run(result, what)
             runs[result.returncode] += 1
         check(other.returncode == 0, "the other process failed")
         with open(log) as f:
@@ -189,8 +192,8 @@ def main() -> None:
         print("concurrent operations: %d done (%s), %d refused as their entry had moved" %
               (sum(done.values()), ", ".join("%s %d" % kv for kv in sorted(done.items())),
                changes["failed"]))
-        print("runs meanwhile: %d complete, %d ended by an input/output error; files at the end"
-              " %d" % (runs[0], runs[1], len(found)))
+        print("runs meanwhile: %d complete, %d complete with names passed over, %d ended by an"
+              " input/output error; files at the end %d" % (runs[0], runs[3], runs[1], len(found)))
     finally:
         harness.remove_tree(scratch)
     print("PASS")

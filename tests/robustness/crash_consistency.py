@@ -12,6 +12,7 @@ import random
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import harness
@@ -144,28 +145,31 @@ def copy_tree(template: str, target: str) -> None:
     subprocess.run(["cp", "-a", template, target], check=True)
 
 
-def start(kalvix: str, tree: str) -> subprocess.Popen:
-    return subprocess.Popen([kalvix, "r", "o", tree], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-
-
-def kill_after(process: subprocess.Popen, delay: float) -> bool:
-    """SIGKILL after `delay` seconds; True when the kill is what ended the run."""
-    time.sleep(delay)
-    alive = process.poll() is None
-    if alive:
-        process.send_signal(signal.SIGKILL)
-    _, err = process.communicate()
-    # A run may still end on its own between the look and the signal.
-    killed = alive and process.returncode == -signal.SIGKILL
-    if not killed:
-        check(process.returncode == 0 and not err, "run ended with %s %r" % (process.returncode, err))
+def kill_after(kalvix: str, tree: str, delay: float) -> bool:
+    """Starts a run and sends SIGKILL after `delay` seconds; True when the kill is what
+    ended it. Its lines go to a file, which never fills as a pipe would and holds the run."""
+    with tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([kalvix, "r", "o", tree], stdout=subprocess.DEVNULL,
+                                   stderr=err)
+        time.sleep(delay)
+        alive = process.poll() is None
+        if alive:
+            process.send_signal(signal.SIGKILL)
+        process.wait()
+        # A run may still end on its own between the look and the signal.
+        killed = alive and process.returncode == -signal.SIGKILL
+        if not killed:
+            err.seek(0)
+            harness.check_complete_run(harness.Run(process.returncode, b"", err.read(), 0, 0),
+                                       "a run")
     return killed
 
 
 def complete(kalvix: str, tree: str, what: str) -> float:
     result = harness.run_kalvix(kalvix, ["r", "o", tree])
-    check(result.returncode == 0 and not result.stderr, "%s: %s" % (what, result.describe()))
+    # The tree holds Russian names whose Latin names are taken: those are named, exit 3.
+    harness.check_complete_run(result, what)
+    check(result.returncode == 3, "%s: the names kept were not named" % what)
     return result.seconds
 
 
@@ -208,7 +212,7 @@ def main() -> None:
                     delay = duration * (stretch + rng.random()) / STRETCHES
                 else:
                     delay = duration * (1 - done / to_rename) * rng.random()
-                if not kill_after(start(kalvix, tree), delay):
+                if not kill_after(kalvix, tree, delay):
                     break
                 now, _ = model.verify(tree, "round %d, kill %d at %.3f s" %
                                       (rounds, restart + 1, delay))

@@ -107,16 +107,26 @@ def snapshot(root, linked=None) -> dict:
     return result
 
 
+def fold_case(name: bytes) -> bytes:
+    """The name with letter case ignored, as Windows compares names: each character by
+    its upper case where that is one character (Python knows no simple mapping of its
+    own; this is it for every name the tests make)."""
+    text = name.decode(errors="surrogateescape")
+    folded = "".join(c.upper() if len(c.upper()) == 1 else c for c in text)
+    return folded.encode(errors="surrogateescape")
+
+
 def check_nothing_left_to_rename(entries, what: str) -> None:
     """No name among `entries` (paths as snapshot gives them) holds a Russian letter
-    unless its Latin name is taken in the same directory."""
+    unless its Latin name is taken in the same directory, in some letter case."""
     siblings = {}
     for path in entries:
         parent, _, name = path.rpartition(b"/")
         siblings.setdefault(parent, set()).add(name)
     for parent, names in siblings.items():
+        folded = {fold_case(name) for name in names}
         for name in names:
-            check(not has_cyrillic_bytes(name) or latin_bytes(name) in names,
+            check(not has_cyrillic_bytes(name) or fold_case(latin_bytes(name)) in folded,
                   "%s: %r/%r kept its Russian name, %r is free" %
                   (what, parent, name, latin_bytes(name)))
 
@@ -213,3 +223,19 @@ ERROR_TEXTS = [
 ]
 ERROR_LINE = re.compile(rb"^kalvix: (.+): (" + "|".join(ERROR_TEXTS).encode() + rb")\.\n\Z",
                         re.DOTALL)
+
+# A line for a name passed over: one that kept its Russian letters, or a directory that
+# could not be listed.
+PASSED_OVER_LINE = re.compile(rb"^kalvix: (.+): not (renamed|listed): ([^\n]+)$")
+
+
+def check_complete_run(result: "Run", what: str) -> None:
+    """A run that went to its end: exit 0 and silent, or exit 3 with only lines for
+    names passed over."""
+    if result.returncode == 0:
+        check(not result.stderr, "%s: a complete run wrote %r" % (what, result.stderr[-300:]))
+        return
+    check(result.returncode == 3, "%s: %s" % (what, result.describe()))
+    lines = result.stderr.splitlines()
+    check(bool(lines) and all(PASSED_OVER_LINE.match(line) for line in lines),
+          "%s: exit 3 with %r" % (what, result.stderr[-300:]))

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Hostile names through the real executable: one table of cases, each a tree before
 the run, the tree (or the trees, when the file system's order decides) after it, and
-what the run must say.
+the names the run must report as kept; it exits 3 when there are any, else 0.
 
 usage: hostile_names.py KALVIX"""
 
 import os
 from dataclasses import dataclass
-from typing import Callable, Optional, Union
+from typing import Optional, Union
 
 import harness
 from harness import DIR, check
@@ -24,50 +24,34 @@ def entries(*pairs) -> dict:
 
 PATH_MAX = os.pathconf("/", "PC_PATH_MAX")  # 4096 on Linux, the terminating NUL included
 LONG_RUSSIAN = "д" * 100  # 200 bytes; its Latin name is 100
-CHAIN_LEVELS = 45
+CHAIN_LEVELS = 45  # 9,000 bytes of path: every level past the 20th is beyond PATH_MAX
 
 
-def path_max_chain(case_dir: bytes):
-    """A chain of directories whose absolute path passes PATH_MAX. The walk renames
-    each level before entering it and enters it under its new name; the first
-    directory whose path the system refuses ends the run. Renames are made either by
-    absolute path (they fail silently past the limit too) or relative to the directory
-    they are in (they succeed there): both outcomes are allowed."""
-    old, new = LONG_RUSSIAN.encode(), harness.to_latin(LONG_RUSSIAN).encode()
-    before = {}
-    for level in range(1, CHAIN_LEVELS + 1):
-        before[b"/".join([old] * level)] = DIR
-    outcomes = []
-    for renames_by_path in (True, False):
-        after, names = {}, []
-        length = len(case_dir)  # of the absolute path of the directory being walked
-        failed = None
-        for _ in range(CHAIN_LEVELS):
-            if failed is None:
-                fits = length + 1 + len(old) < PATH_MAX
-                name = new if fits or not renames_by_path else old
-                names.append(name)
-                if length + 1 + len(name) + 1 >= PATH_MAX:
-                    failed = case_dir + b"/" + b"/".join(names)
-                length += 1 + len(name)
-            else:
-                names.append(old)
-            after[b"/".join(names)] = DIR
-        check(failed is not None, "the chain does not pass PATH_MAX")
-        check(names.count(new) > 10, "too few levels renamed before the limit")
-        outcomes.append((after, b"kalvix: " + failed + b": I/O error 206.\n"))
-    return before, outcomes
+def chain(name: str, levels: int, bottom: str) -> list:
+    return [("/".join([name] * level), DIR) for level in range(1, levels + 1)] + \
+        [("/".join([name] * levels + [bottom]), b"bottom")]
 
 
 @dataclass
 class Case:
     label: str
-    before: Union[dict, Callable]
-    after: Union[dict, list, None] = None  # a list: any one of them; None: from `before`
+    before: dict
+    # The tree after the run, or a list of (tree, names not renamed) when the file
+    # system's order decides which of them it is.
+    after: Union[dict, list]
     args: tuple = ("r", "o")  # the directory argument is appended
     directory: Optional[str] = None  # a path relative to the case's folder, run from there
-    exit: int = 0
-    stderr: bytes = b""
+    not_renamed: tuple = ()  # the names, relative to the case's folder, that keep their name
+
+    @property
+    def outcomes(self) -> list:
+        if isinstance(self.after, list):
+            return [(tree, tuple(kept)) for tree, kept in self.after]
+        return [(self.after, self.not_renamed)]
+
+
+def taken(*names: str) -> tuple:
+    return names
 
 
 MANY = 100_000
@@ -130,18 +114,26 @@ CASES = [
          entries(("Мат", b"russian"), ("Mat", b"latin"), ("Папка", DIR), ("Папка/ф", b"1"),
                  ("Papka", b"file")),
          entries(("Мат", b"russian"), ("Mat", b"latin"), ("Папка", DIR), ("Папка/f", b"1"),
-                 ("Papka", b"file"))),
+                 ("Papka", b"file")),
+         not_renamed=taken("Мат", "Папка")),
     Case("Latin name taken by a directory: both kept, both entered",
          entries(("Мат", b"russian"), ("Mat", DIR), ("Mat/я", b"1"), ("Папка", DIR),
                  ("Папка/ф", b"2"), ("Papka", DIR), ("Papka/ф", b"3")),
          entries(("Мат", b"russian"), ("Mat", DIR), ("Mat/ya", b"1"), ("Папка", DIR),
-                 ("Папка/f", b"2"), ("Papka", DIR), ("Papka/f", b"3"))),
+                 ("Папка/f", b"2"), ("Papka", DIR), ("Papka/f", b"3")),
+         not_renamed=taken("Мат", "Папка")),
     Case("two Russian names with one Latin name: the first listed gets it",
          entries(("Мать", b"1"), ("Мат", b"2")),
-         [entries(("Mat", b"1"), ("Мат", b"2")), entries(("Мать", b"1"), ("Mat", b"2"))]),
-    Case("names that differ only in letter case after transliteration",
+         [(entries(("Mat", b"1"), ("Мат", b"2")), taken("Мат")),
+          (entries(("Мать", b"1"), ("Mat", b"2")), taken("Мать"))]),
+    Case("Latin names that differ only in letter case: the first listed gets its name",
          entries(("Мат", b"1"), ("МАТ", b"2"), ("мат", b"3"), ("Ёж", b"4"), ("Yozh", b"5")),
-         entries(("Mat", b"1"), ("MAT", b"2"), ("mat", b"3"), ("YOzh", b"4"), ("Yozh", b"5"))),
+         [(entries(("Mat", b"1"), ("МАТ", b"2"), ("мат", b"3"), ("Ёж", b"4"), ("Yozh", b"5")),
+           taken("МАТ", "мат", "Ёж")),
+          (entries(("Мат", b"1"), ("MAT", b"2"), ("мат", b"3"), ("Ёж", b"4"), ("Yozh", b"5")),
+           taken("Мат", "мат", "Ёж")),
+          (entries(("Мат", b"1"), ("МАТ", b"2"), ("mat", b"3"), ("Ёж", b"4"), ("Yozh", b"5")),
+           taken("Мат", "МАТ", "Ёж"))]),
     Case("symbolic links are renamed, never followed or entered",
          entries(("цель", DIR), ("цель/ф", b"1"), ("ссылка", link("цель")),
                  ("петля", link("петля")), ("вовне", link("/")), ("мимо", link("нет"))),
@@ -159,7 +151,9 @@ CASES = [
                  ("д/" * DEEP + "файл", b"bottom")),
          entries(*((("d/" * i)[:-1], DIR) for i in range(1, DEEP + 1)),
                  ("d/" * DEEP + "faiyl", b"bottom"))),
-    Case("a chain whose absolute path passes PATH_MAX", path_max_chain, exit=1),
+    Case("a chain whose absolute path passes PATH_MAX is walked to its end",
+         entries(*chain(LONG_RUSSIAN, CHAIN_LEVELS, "файл")),
+         entries(*chain(harness.to_latin(LONG_RUSSIAN), CHAIN_LEVELS, "faiyl"))),
 ]
 
 
@@ -180,13 +174,7 @@ def main() -> None:
         for number, case in enumerate(CASES, 1):
             folder = os.path.join(scratch, "%02d" % number).encode()
             os.mkdir(folder)
-            if callable(case.before):
-                before, outcomes = case.before(folder)
-            else:
-                before = case.before
-                afters = case.after if isinstance(case.after, list) else [case.after]
-                outcomes = [(after, case.stderr) for after in afters]
-            harness.build(folder, before)
+            harness.build(folder, case.before)
             if case.directory:
                 args, cwd = [*case.args, case.directory], folder
             else:
@@ -194,16 +182,20 @@ def main() -> None:
             result = harness.run_kalvix(kalvix, args, cwd=cwd, measure=True)
             memory[case.label] = result.maxrss_kib
             got = harness.snapshot(folder)
+            lines = sorted(result.stderr.splitlines(keepends=True))
             problems = []
-            if result.returncode != case.exit:
-                problems.append("%s, wanted exit %d" % (result.describe(), case.exit))
-            if (got, result.stderr) not in outcomes:
-                matching = [(a, e) for a, e in outcomes if a == got]
-                if matching:
+            matching = [kept for tree, kept in case.outcomes if tree == got]
+            if not matching:
+                problems.append(show_difference(got, case.outcomes[0][0]))
+            else:
+                wanted = sorted(b"kalvix: %s/%s: not renamed: File exists\n" %
+                                (folder, name.encode()) for name in matching[0])
+                status = 3 if wanted else 0
+                if result.returncode != status:
+                    problems.append("%s, wanted exit %d" % (result.describe(), status))
+                if lines != wanted:
                     problems.append("stderr %r, wanted %r" % (result.stderr[-300:],
-                                                              matching[0][1][-300:]))
-                else:
-                    problems.append(show_difference(got, outcomes[0][0]))
+                                                              b"".join(wanted)[-300:]))
             print("%-4s %2d %s (peak %d KiB)" % ("ok" if not problems else "FAIL", number,
                                                  case.label, result.maxrss_kib))
             for problem in problems:

@@ -65,6 +65,16 @@ TEST(CommandLineRun, WorkedExamples) {
     }
 }
 
+// The lines a run wrote, in any order: the file system's order decides theirs.
+std::multiset<std::string> Lines(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "unfinished line: " << text.substr(start);
+    return lines;
+}
+
 TEST(CommandLineRun, NothingIsReplacedLostOrFollowed) {
     TempTree tree;
     tree.File("Мат.txt", "cyrillic");
@@ -80,7 +90,6 @@ TEST(CommandLineRun, NothingIsReplacedLostOrFollowed) {
     tree.Link("Петля", ".");
     tree.Link("Наружу", "/");
     const Result result = Kalvix({"r", "o", tree.Root()});
-    EXPECT_EQ(result.status, 0) << result.err;  // failed renames are no error
     EXPECT_EQ(tree.Entries(), (Entries{"Мат.txt", "Mat.txt", "Дом", "Дом/Kot.txt", "Dom", "Ъ", "ЪЬ",
                                        ".Papka", ".Papka/Файл", ".d", ".d/Файл", "TSel",
                                        "TSel/Faiyl", "Ssilka", "Petlya", "Naruzhu"}));
@@ -90,15 +99,80 @@ TEST(CommandLineRun, NothingIsReplacedLostOrFollowed) {
     EXPECT_EQ(tree.Read("Дом/Kot.txt"), "cat");
     EXPECT_EQ(tree.Read("TSel/Faiyl"), "target");
     EXPECT_EQ(fs::read_symlink(tree.Path("Ssilka")), "Цель");
+    // The run is complete, but two names kept their letters: each is named, exit 3. The
+    // signs alone (Ъ, ЪЬ) have no Latin name to fail to get.
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(Lines(result.err),
+              (std::multiset<std::string>{
+                  "kalvix: " + tree.Path("Мат.txt") + ": not renamed: File exists",
+                  "kalvix: " + tree.Path("Дом") + ": not renamed: File exists"}));
+    EXPECT_EQ(result.out, "");
 }
 
-TEST(CommandLineRun, ArgumentsAsTheShellSplitsThem) {
+TEST(CommandLineRun, ALatinNameTakenInAnotherLetterCaseIsTaken) {
+    TempTree tree;
+    tree.File("Мат2.txt", "cyrillic");
+    tree.File("MAT2.txt", "latin");
+    tree.File("Кот.txt");
+    const Result result = Kalvix({"r", "o", tree.Root()});
+    EXPECT_EQ(tree.Entries(), (Entries{"Мат2.txt", "MAT2.txt", "Kot.txt"}));
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "kalvix: " + tree.Path("Мат2.txt") + ": not renamed: File exists\n");
+}
+
+TEST(CommandLineRun, ArgumentsAsTheShellHandsThemOver) {
     TempTree tree;
     tree.File("Мой каталог/Дом/Кот");
-    // A relative directory, an empty item that is skipped, and a fourth argument never read.
-    const Result result = Kalvix({"", "r", "o", "Мой каталог", "/nonexistent"}, tree.Root());
+    tree.File("Другой/Папка/Файл");
+    // A relative directory, and a fourth argument, not read but named.
+    Result result = Kalvix({"r", "o", "Мой каталог", "Другой"}, tree.Root());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(tree.Entries(), (Entries{"Мой каталог", "Мой каталог/Dom", "Мой каталог/Dom/Kot"}));
+    EXPECT_EQ(result.err, "kalvix: extra argument 'Другой' ignored\n");
+    EXPECT_EQ(tree.Entries(), (Entries{"Мой каталог", "Мой каталог/Dom", "Мой каталог/Dom/Kot",
+                                       "Другой", "Другой/Папка", "Другой/Папка/Файл"}));
+    // An empty item is an empty argument: here the second option argument, which switches
+    // "do not rename subdirectories" off again, so the directory is renamed, not entered.
+    result = Kalvix({"-r", "", "Другой", "Мой каталог"}, tree.Root());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kalvix: extra argument 'Мой каталог' ignored\n");
+    EXPECT_TRUE(tree.Entries().contains("Другой/Papka/Файл"));
+    // "--" ends the program options, so an option argument may begin with two dashes.
+    tree.File("Ёж");
+    result = Kalvix({"--", "--x", "-o", "."}, tree.Root());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(tree.Entries().contains("YOzh"));
+}
+
+// With the working directory removed, a relative directory names nothing: read from "/"
+// it would name another directory.
+TEST(CommandLineRun, ARelativeDirectoryWhenTheWorkingDirectoryIsGoneIsAnError) {
+    TempTree tree;
+    tree.File("gone/Файл");
+    const Result result =
+        RunCommand({"/bin/sh", "-c", "cd \"$1\" && rm -r \"$1\" && exec \"$2\" -r -o .", "sh",
+                    tree.Path("gone"), KALVIX_EXECUTABLE},
+                   "/");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kalvix: .: File not found.\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// An error line is one line whatever the path holds, and the shell reads the path back.
+TEST(CommandLineRun, PathsWithControlCharactersAreWrittenForTheShell) {
+    TempTree tree;
+    for (const std::string name : {"но\nвый", "\x1b]0;title\x07", "it's \x1b[2J"}) {
+        const std::string missing = tree.Path(name);
+        const Result result = Kalvix({"r", "o", missing});
+        EXPECT_EQ(result.status, 1);
+        ASSERT_TRUE(result.err.starts_with("kalvix: $'")) << result.err;
+        ASSERT_TRUE(result.err.ends_with("': File not found.\n")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+        const std::string quoted = result.err.substr(8, result.err.size() - 8 - 18);
+        const Result decoded =
+            RunCommand({"/bin/bash", "-c", "eval \"printf %s $1\"", "bash", quoted}, "/");
+        EXPECT_EQ(decoded.out, missing);
+    }
 }
 
 TEST(CommandLineRun, DirectoryThatIsNotThereRenamesNothing) {
@@ -121,53 +195,112 @@ TEST(CommandLineRun, DirectoryThatIsNotThereRenamesNothing) {
     EXPECT_EQ(tree.Entries(), (Entries{"Файл"}));
 }
 
-TEST(CommandLineRun, UsageHelpAndVersion) {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"-r"}, {"-r", "-o"}, {"", "-r", "-o", ""}}) {
-        const Result result = Kalvix(args);
-        EXPECT_EQ(result.status, 2);
+TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"-r"}, "kalvix: missing OPTION2 and DIRECTORY arguments"},
+        {{"-r", "-o"}, "kalvix: missing DIRECTORY argument"},
+        {{"-r", "-o", ""}, "kalvix: empty DIRECTORY argument"},
+        {{"", "-r", "-o", "/tmp"}, "kalvix: empty OPTION1 argument"},
+        {{"--bogus"}, "kalvix: unrecognized option '--bogus'"},
+        {{"--help=x", "-r", "-o", "/tmp"}, "kalvix: unrecognized option '--help=x'"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Kalvix(c.args);
+        EXPECT_EQ(result.status, 2) << c.line;
         EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(result.err.starts_with("Usage: kalvix ")) << result.err;
+        EXPECT_EQ(result.err, c.line + "\nTry 'kalvix --help' for more information.\n");
     }
+}
+
+TEST(CommandLineRun, HelpAndVersion) {
     for (const char* help : {"--help", "-h"}) {
-        const Result result = Kalvix({help});
+        const Result result = Kalvix({help, "-r", "-o", "/nonexistent"});
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("Usage: kalvix ")) << result.out;
+        for (const char* text : {"not renamed: REASON", "not listed: REASON",
+                                 "Exit status:", "  3  the run was complete"})
+            EXPECT_NE(result.out.find(text), std::string::npos) << text;
         EXPECT_EQ(result.err, "");
     }
     const Result version = Kalvix({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kalvix " KALVIX_VERSION "\n");
+    // Output that does not arrive is a failure, not a success.
+    for (const char* option : {"--help", "--version"}) {
+        const Result full = RunCommand(
+            {"/bin/sh", "-c", "exec \"$1\" \"$2\" >/dev/full", "sh", KALVIX_EXECUTABLE, option},
+            "/");
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.err, "kalvix: write error: No space left on device\n") << option;
+    }
 }
 
-// Root enters every directory, so this runs the program as nobody.
-TEST(CommandLineRun, SubdirectoryThatCannotBeEnteredEndsTheRun) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to create a tree that nobody may not enter";
-    if (access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "setpriv is missing";
+// Runs the program as nobody: root enters, lists and changes every directory whatever
+// its mode. The tree's directories are open to all unless a test closes them.
+class AsNobody : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to make a tree that nobody may not enter";
+        ASSERT_EQ(access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is missing";
+        fs::permissions(sandbox.Root(), fs::perms::all);
+        fs::copy_file(KALVIX_EXECUTABLE, executable);
+        fs::permissions(executable, fs::perms::owner_all | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    void OpenToAll(std::initializer_list<const char*> directories) const {
+        for (const char* dir : directories)
+            fs::permissions(sandbox.Path(dir), fs::perms::all);
+    }
+
+    Result Run(const std::string& directory) const {
+        return RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                           "--clear-groups", executable, "r", "o", sandbox.Path(directory)},
+                          "/");
+    }
+
     TempTree sandbox;
-    fs::permissions(sandbox.Root(), fs::perms::all);
     const std::string executable = sandbox.Path("kalvix");
-    fs::copy_file(KALVIX_EXECUTABLE, executable);
-    fs::permissions(executable, fs::perms::owner_all | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+};
+
+TEST_F(AsNobody, SubdirectoryThatCannotBeEnteredEndsTheRun) {
     sandbox.File("tree/Закрыто/Файл", "inside");
     sandbox.File("tree/Закрыто/Дно/Файл");
-    for (const char* dir : {"tree", "tree/Закрыто", "tree/Закрыто/Дно"})
-        fs::permissions(sandbox.Path(dir), fs::perms::all);
+    OpenToAll({"tree", "tree/Закрыто", "tree/Закрыто/Дно"});
     // Owned by root, open to root alone.
     fs::permissions(sandbox.Path("tree/Закрыто"), fs::perms::owner_all);
-
-    const Result result = RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                      "--clear-groups", executable, "r", "o", sandbox.Path("tree")},
-                                     "/");
+    const Result result = Run("tree");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "kalvix: " + sandbox.Path("tree/Zakrito") + ": File access denied.\n");
     // Its own rename came before the attempt to enter it, and stays.
     EXPECT_EQ(sandbox.Entries(), (Entries{"kalvix", "tree", "tree/Zakrito", "tree/Zakrito/Файл",
                                           "tree/Zakrito/Дно", "tree/Zakrito/Дно/Файл"}));
     EXPECT_EQ(sandbox.Read("tree/Zakrito/Файл"), "inside");
+}
+
+// A directory that can be entered but not read, and one whose entries may not be
+// renamed: the run goes on, names both, and does not end as a success.
+TEST_F(AsNobody, WhatCouldNotBeListedOrRenamedIsNamedAndTheRunEndsWithThree) {
+    sandbox.File("tree/Тёмный/Файл");
+    sandbox.File("tree/Чужой/Файл");
+    sandbox.File("tree/Ель");
+    OpenToAll({"tree"});
+    fs::permissions(sandbox.Path("tree/Тёмный"), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(sandbox.Path("tree/Чужой"),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const Result result = Run("tree");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(
+        Lines(result.err),
+        (std::multiset<std::string>{
+            "kalvix: " + sandbox.Path("tree/Tyomniiy") + ": not listed: Permission denied",
+            "kalvix: " + sandbox.Path("tree/CHuzhoiy/Файл") + ": not renamed: Permission denied"}));
+    EXPECT_EQ(sandbox.Entries(), (Entries{"kalvix", "tree", "tree/Tyomniiy", "tree/Tyomniiy/Файл",
+                                          "tree/CHuzhoiy", "tree/CHuzhoiy/Файл", "tree/El"}));
 }
 
 }  // namespace

@@ -46,14 +46,67 @@ INSTANTIATE_TEST_SUITE_P(
                   {"k", "\xCF\xF0\xEE", "\xA0"}}),
     [](const testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.label); });
 
-TEST(Arguments, EmptyArgvItemsAreSkippedAndMissingOnesReadEmpty) {
-    const char* argv[] = {"/usr/bin/kalvix", "", "-r", "", "-o", "/tmp"};
-    const Items items = ArgumentsFromArgv(6, argv);
-    EXPECT_EQ(items, (Items{"/usr/bin/kalvix", "-r", "-o", "/tmp"}));
+TEST(Arguments, MissingOnesReadEmpty) {
+    const Items items{"/usr/bin/kalvix", "-r", "", "/tmp"};
     EXPECT_EQ(ParamStr(items, 1), "-r");
+    EXPECT_EQ(ParamStr(items, 2), "");
     EXPECT_EQ(ParamStr(items, 3), "/tmp");
     EXPECT_EQ(ParamStr(items, 4), "");
     EXPECT_EQ(ParamStr(SplitCommandLine("k \"\""), 1), "");
+}
+
+struct ArgvCase {
+    Items argv;
+    Invocation::Action action;
+    Items items;  // after the program's path
+    UsageProblem problem = UsageProblem::None;
+    Items ignored = {};
+};
+
+TEST(Arguments, ArgvAsTheShellHandsItOver) {
+    using Action = Invocation::Action;
+    const ArgvCase cases[] = {
+        {{}, Action::Window, {}},
+        {{""}, Action::Window, {}},
+        {{"--"}, Action::Window, {}},
+        {{"-r", "-o", "/tmp"}, Action::Run, {"-r", "-o", "/tmp"}},
+        // An empty item is an empty argument, never skipped.
+        {{"-r", "", "/tmp"}, Action::Run, {"-r", "", "/tmp"}},
+        {{"-r", "", "A", "B"}, Action::Run, {"-r", "", "A"}, UsageProblem::None, {"B"}},
+        {{"", "-r", "-o", "/tmp"}, Action::UsageError, {}, UsageProblem::EmptyFirstArgument},
+        {{"-r"}, Action::UsageError, {}, UsageProblem::MissingSecondAndDirectory},
+        {{"-r", "-o"}, Action::UsageError, {}, UsageProblem::MissingDirectory},
+        {{"-r", "-o", ""}, Action::UsageError, {}, UsageProblem::EmptyDirectory},
+        // Program options stand before the first option argument; "--" ends them.
+        {{"--help", "-r", "-o", "/tmp"}, Action::Help, {}},
+        {{"-h"}, Action::Help, {}},
+        {{"--version", "--help"}, Action::Version, {}},
+        {{"--bogus", "-r", "-o", "/tmp"}, Action::UsageError, {}, UsageProblem::UnknownOption},
+        {{"--", "--help", "-o", "/tmp"}, Action::Run, {"--help", "-o", "/tmp"}},
+        {{"-r", "--help", "/tmp"}, Action::Run, {"-r", "--help", "/tmp"}},
+        {{"x", "y", "z", "", "--help"},
+         Action::Run,
+         {"x", "y", "z"},
+         UsageProblem::None,
+         {"", "--help"}},
+    };
+    for (const ArgvCase& c : cases) {
+        std::vector<const char*> argv{"/usr/bin/kalvix"};
+        for (const std::string& item : c.argv)
+            argv.push_back(item.c_str());
+        const Invocation got = ReadArguments(static_cast<int>(argv.size()), argv.data());
+        std::string label;
+        for (const std::string& item : c.argv)
+            label += "[" + item + "]";
+        EXPECT_EQ(got.action, c.action) << label;
+        Items wanted{"/usr/bin/kalvix"};
+        wanted.insert(wanted.end(), c.items.begin(), c.items.end());
+        EXPECT_EQ(got.items, wanted) << label;
+        EXPECT_EQ(got.problem, c.problem) << label;
+        EXPECT_EQ(got.ignored, c.ignored) << label;
+    }
+    const char* unknown[] = {"kalvix", "--bogus"};
+    EXPECT_EQ(ReadArguments(2, unknown).offending, "--bogus");
 }
 
 struct OptionCase {

@@ -35,5 +35,33 @@ TEST(ErrorReport, BoxTextAndLine) {
     EXPECT_EQ(ErrorLine("kalvix", other), "kalvix: out of memory.");
 }
 
+// A message line stays one line, and nothing in it reaches the terminal as a command.
+TEST(ErrorReport, PathsWithControlsOrBrokenUtf8AreWrittenInDollarQuotes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/srv/Музыка/it's a \\ \"x\"", "/srv/Музыка/it's a \\ \"x\""},
+        {"/tmp/a\nb", "$'/tmp/a\\nb'"},
+        {"/tmp/\t\r", "$'/tmp/\\t\\r'"},
+        {"/tmp/\x1b[31mred", "$'/tmp/\\x1b[31mred'"},
+        {"/tmp/\x7f", "$'/tmp/\\x7f'"},
+        {"/tmp/\xc2\x9b"
+         "2J",
+         "$'/tmp/\\xc2\\x9b2J'"},  // C1 CSI
+        {"/tmp/\xff\xd0ж", "$'/tmp/\\xff\\xd0ж'"},
+        {"/tmp/it's\n\\", "$'/tmp/it\\'s\\n\\\\'"},
+        {"/tmp/\x01"
+         "1",
+         "$'/tmp/\\x011'"},
+    };
+    for (const auto& [path, written] : cases)
+        EXPECT_EQ(PathForLine(path), written) << written;
+    EXPECT_EQ(QuotedArgument("B"), "'B'");
+    EXPECT_EQ(QuotedArgument("it's"), "$'it\\'s'");
+    EXPECT_EQ(QuotedArgument("a\nb"), "$'a\\nb'");
+    const EInOutError error(2, "/tmp/a\nb");
+    EXPECT_EQ(ErrorLine("kalvix", error), "kalvix: $'/tmp/a\\nb': File not found.");
+    EXPECT_EQ(PassedOverLine("kalvix", "/tmp/Мат\n", "not renamed", "File exists"),
+              "kalvix: $'/tmp/Мат\\n': not renamed: File exists");
+}
+
 }  // namespace
 }  // namespace kalvix

@@ -54,7 +54,8 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       JvCheckBox1(new TJvCheckBox(settings::kDoNotRenameCaption, JvPanel1)),
       JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
       commandLine_(std::move(setup.commandLine)),
-      startDirectory_(std::move(setup.startDirectory)) {
+      startDirectory_(std::move(setup.startDirectory)),
+      commandLineReport_(setup.commandLineReport) {
     setWindowTitle(settings::kCaption);
     // Qt lets no tool window end the program; closing this one must.
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -103,12 +104,22 @@ void TForm1::Handle(Handler&& handler) {
 }
 
 void TForm1::FormCreate() {
-    commandLineCompleted_ = kalvix::PerformCommandLine(commandLine_, startDirectory_, *this);
+    runReport_ = commandLineReport_;
+    try {
+        commandLineCompleted_ = kalvix::PerformCommandLine(commandLine_, startDirectory_, *this);
+    } catch (const std::exception& error) {
+        runReport_ = nullptr;
+        // The box shows the error; the line keeps it where a script can read it.
+        if (commandLineReport_ != nullptr)
+            commandLineReport_->Failed(error);
+        throw;
+    }
+    runReport_ = nullptr;
 }
 
 void TForm1::JvSpeedButton1Click() {
     try {
-        kalvix::ProcessDirectory(JvDirectoryListBox1->Directory(), *this, fileSystem_);
+        kalvix::ProcessDirectory(JvDirectoryListBox1->Directory(), *this, fileSystem_, runReport_);
     } catch (...) {
         runFailed_ = true;  // the button is mended once the error has been shown
         throw;

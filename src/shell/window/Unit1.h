@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "DirectoryAccess.h"
 #include "FileSystem.h"
+#include "RunReport.h"
 #include "Volumes.h"
 #include "WalkHost.h"
 
@@ -24,10 +25,11 @@ namespace kalvix {
 
 // What the window is created from.
 struct WindowSetup {
-    std::vector<std::string> commandLine;        // the program's path first, as ArgumentsFromArgv
+    std::vector<std::string> commandLine;        // the program's path first, as ReadArguments
     std::string startDirectory;                  // the working directory the program started in
     FileSystem* fileSystem = nullptr;            // the system's own when null
     std::optional<std::vector<Volume>> volumes;  // the mounted volumes when not given
+    RunReport* commandLineReport = nullptr;      // hears what a command-line run passes over
 };
 
 // The mounted volumes that are valid and ready.
@@ -93,6 +95,8 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
     std::vector<std::string> commandLine_;
     std::string startDirectory_;
+    kalvix::RunReport* commandLineReport_;
+    kalvix::WalkReport* runReport_ = nullptr;  // the command line's run is reported, no other
     bool commandLineCompleted_ = false;
     bool runFailed_ = false;
 };

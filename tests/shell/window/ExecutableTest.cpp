@@ -78,6 +78,16 @@ TEST(Executable, ACommandLineRunThroughTheWindowEndsWithoutShowingItAndPrintsNot
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"El", "Лес", "Лес/Sosna"}));
 }
 
+TEST(Executable, ACommandLineRunThroughTheWindowNamesWhatItPassedOver) {
+    TempTree tree;
+    tree.File("Мат");
+    tree.File("Mat");
+    const Result result = RunKalvix({"-r", "-o", tree.Root()}, kOffscreen);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "kalvix: " + tree.Path("Мат") + ": not renamed: File exists\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(Executable, HelpVersionAndUsageNeedNoDisplay) {
     EXPECT_EQ(RunKalvix({"--help"}, kDeadX).status, 0);
     EXPECT_EQ(RunKalvix({"--version"}, kDeadX).status, 0);

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "Application.h"
 #include "FakeRefusingFileSystem.h"
 #include "PosixFileSystem.h"
+#include "RunReport.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
 #include "TJvDriveCombo.h"
@@ -423,6 +425,48 @@ TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
         EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
         EXPECT_TRUE(fs::exists(tree_.Path("b/Лес")));
     }
+}
+
+TEST_F(Window, ACommandLineRunReportsWhatItPassesOverAndTheWindowsOwnRunsDoNot) {
+    tree_.File("a/Мат", "cyrillic");
+    tree_.File("a/Mat", "latin");
+    std::ostringstream lines;
+    RunReport report("kalvix", lines);
+    WindowSetup setup;
+    setup.commandLine = {"kalvix", "-r", "-o", "a"};
+    setup.startDirectory = tree_.Root();
+    setup.volumes = std::vector<Volume>{{"/", ""}};
+    setup.commandLineReport = &report;
+    TForm1 form(std::move(setup));
+    EXPECT_TRUE(form.CommandLineCompleted());
+    EXPECT_TRUE(report.PassedOver());
+    EXPECT_EQ(lines.str(), "kalvix: " + tree_.Path("a/Мат") + ": not renamed: File exists\n");
+    // A run from the Start button keeps silent.
+    lines.str("");
+    Show(form);
+    QTest::mouseClick(form.JvSpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Мат")));
+    EXPECT_EQ(lines.str(), "");
+}
+
+// With the working directory gone, "." names nothing: the error box, and no run.
+TEST_F(Window, ARelativeDirectoryWithoutAWorkingDirectoryIsAnError) {
+    tree_.File("Файл");
+    std::ostringstream lines;
+    RunReport report("kalvix", lines);
+    WindowSetup setup;
+    setup.commandLine = {"kalvix", "-r", "-o", "."};
+    setup.startDirectory = "";
+    setup.volumes = std::vector<Volume>{{"/", ""}};
+    setup.commandLineReport = &report;
+    BoxWatcher watcher;
+    TForm1 form(std::move(setup));
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].text, "File not found.");
+    EXPECT_FALSE(form.CommandLineCompleted());
+    EXPECT_EQ(form.JvDirectoryListBox1->Directory(), "/");
+    EXPECT_EQ(lines.str(), "kalvix: .: File not found.\n");
+    EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Файл"}));
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgram) {

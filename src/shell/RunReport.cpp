@@ -1,0 +1,29 @@
+#include "RunReport.h"
+
+#include "ErrorReport.h"
+#include "PosixErrors.h"
+
+namespace kalvix {
+
+void RunReport::NotRenamed(std::string_view path, const SystemError& error) {
+    passedOver_ = true;
+    Write(PassedOverLine(title_, path, "not renamed", SystemErrorText(error)));
+}
+
+void RunReport::NotListed(std::string_view path, const SystemError& error) {
+    passedOver_ = true;
+    Write(PassedOverLine(title_, path, "not listed", SystemErrorText(error)));
+}
+
+void RunReport::Failed(const std::exception& error) {
+    Write(ErrorLine(title_, error));
+}
+
+// A line goes out whole, in one piece, so that it never mixes with another writer's.
+void RunReport::Write(std::string line) {
+    line.push_back('\n');
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
+}
+
+}  // namespace kalvix
