@@ -213,3 +213,71 @@ ERROR_TEXTS = [
 ]
 ERROR_LINE = re.compile(rb"^kalvix: (.+): (" + "|".join(ERROR_TEXTS).encode() + rb")\.\n\Z",
                         re.DOTALL)
+
+
+def headless_env(**extra) -> dict:
+    """The environment for a command-line run: no display, so that an error never opens
+    the window and waits for its box to be closed."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
+
+
+def build_chain(root, directory: bytes, depth: int, leaf: bytes, content: bytes) -> None:
+    """`depth` directories named `directory`, each inside the one before, below root, and
+    a file `leaf` in the deepest. Changes into each level, so the path may pass the
+    system's limit, and keeps no path: a chain 5,000 levels deep costs nothing."""
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        for _ in range(depth):
+            os.mkdir(directory)
+            os.chdir(directory)
+        with open(leaf, "wb") as f:
+            f.write(content)
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
+
+
+def snapshot_chain(root) -> list:
+    """The levels of a tree in which no directory holds more than one subdirectory: for
+    each level from root down, its entries as name -> value (as in snapshot). Fails when
+    a level holds two directories."""
+    levels = []
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        while True:
+            level, below = {}, []
+            with os.scandir(b".") as it:
+                for entry in it:
+                    if entry.is_symlink():
+                        level[entry.name] = ("link", os.readlink(entry.name))
+                    elif entry.is_dir(follow_symlinks=False):
+                        level[entry.name] = DIR
+                        below.append(entry.name)
+                    else:
+                        with open(entry.name, "rb") as f:
+                            level[entry.name] = f.read()
+            levels.append(level)
+            check(len(below) <= 1, "level %d holds %d directories: %r" %
+                  (len(levels) - 1, len(below), below))
+            if not below:
+                return levels
+            os.chdir(below[0])
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
+
+
+def readable(value):
+    """Snapshots, names and output lines with their bytes shown as text, for messages:
+    a Russian name reads as itself, not as escaped UTF-8."""
+    if isinstance(value, bytes):
+        return value.decode(errors="backslashreplace")
+    if isinstance(value, dict):
+        return {readable(k): readable(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return type(value)(readable(v) for v in value)
+    return value
