@@ -281,3 +281,12 @@ def readable(value):
     if isinstance(value, (list, tuple)):
         return type(value)(readable(v) for v in value)
     return value
+
+
+def preload_env(library: str, **extra) -> dict:
+    """headless_env with `library` preloaded. A sanitized executable wants its runtime
+    first among the libraries and would refuse to start."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return headless_env(LD_PRELOAD=library,
+                        ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0",
+                        **extra)
