@@ -1,30 +1,38 @@
 #!/usr/bin/env python3
 """File systems that refuse, in a private mount namespace of the test's own:
 
-  readonly   a read-only tmpfs: every rename fails silently, the run ends with exit 0
-             and nothing changes;
-  noreplace  bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
-             through the checked fallback, which still never replaces anything.
+  readonly        a read-only tmpfs: every rename fails and nothing changes; each
+                  Russian name the run reaches is reported, and the run ends with exit 3;
+  noreplace       bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
+                  through the checked fallback, which still never replaces anything; the
+                  names whose Latin name is taken are reported, exit 3.
 
 usage: refusing_filesystems.py KALVIX readonly|noreplace"""
 
+import contextlib
 import ctypes
 import errno
 import os
 import shutil
 import subprocess
 import sys
-import time
 
 import harness
-from harness import DIR, check
+from harness import DIR, check, readable
 
 NAMESPACE_FLAG = "KALVIX_PRIVATE_MOUNTS"
+EXISTS, READ_ONLY = b"File exists", b"Read-only file system"
 
 
 def skip(message: str) -> None:
     print("SKIP: " + message)
     sys.exit(harness.SKIP)
+
+
+def tool(name: str) -> str:
+    path = shutil.which(name)
+    check(path is not None, "%s is missing (scripts/deps.sh installs it)" % name)
+    return path
 
 
 def enter_private_mount_namespace() -> None:
@@ -33,8 +41,7 @@ def enter_private_mount_namespace() -> None:
         return
     if os.geteuid() != 0:
         skip("mounting needs root")
-    if shutil.which("unshare") is None:
-        skip("unshare (util-linux) is missing")
+    tool("unshare")
     probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
                            capture_output=True, text=True)
     if probe.returncode != 0:
@@ -46,7 +53,7 @@ def enter_private_mount_namespace() -> None:
 
 
 def mount(*args) -> None:
-    subprocess.run(["mount", *args], check=True)
+    subprocess.run([tool("mount"), *args], check=True)
 
 
 def is_mounted(path: str) -> bool:
@@ -54,17 +61,61 @@ def is_mounted(path: str) -> bool:
         return any(line.split()[4] == path for line in f)
 
 
-def expect_run(kalvix: str, args, what: str) -> None:
-    result = harness.run_kalvix(kalvix, args)
-    check(result.returncode == 0 and not result.stderr, "%s: %s" % (what, result.describe()))
+@contextlib.contextmanager
+def mounted(command, point: str):
+    """Mounts with `command`, which returns once the file system is there (FUSE daemons
+    detach only then), and unmounts on the way out."""
+    result = subprocess.run(command, capture_output=True, text=True)
+    check(result.returncode == 0 and is_mounted(point),
+          "%s could not mount: exit %d, %s" % (command[0], result.returncode,
+                                               (result.stdout + result.stderr).strip()))
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", point], check=False)
+
+
+def need_fuse() -> None:
+    if not os.path.exists("/dev/fuse"):
+        skip("no /dev/fuse here")
 
 
 def entries(*pairs) -> dict:
     return {p.encode(): v for p, v in pairs}
 
 
+def not_renamed(directory: str, name: str, reason: bytes) -> bytes:
+    return b"kalvix: %s/%s: not renamed: %s" % (os.path.realpath(directory).encode(),
+                                                name.encode(), reason)
+
+
+def expect_reports(kalvix: str, args, wanted, what: str) -> None:
+    check_reports(harness.run_kalvix(kalvix, args, env=harness.headless_env()), wanted, what)
+
+
+def check_reports(result: harness.Run, wanted, what: str) -> None:
+    """A run that completed with exit 3 and reported exactly the lines `wanted`, in any
+    order: the order is the file system's."""
+    got = result.stderr.split(b"\n")
+    check(result.returncode == 3 and not result.stdout and got[-1] == b"" and
+          sorted(got[:-1]) == sorted(wanted),
+          "%s: exit %s, stdout %r, stderr lines %r; wanted exit 3 and the lines %r" %
+          (what, result.returncode, result.stdout, readable(got), readable(sorted(wanted))))
+
+
 READ_ONLY_TREE = entries(("файл", b"1"), ("Папка", DIR), ("Папка/ф", b"2"), ("Мат", b"3"),
                          ("Mat", b"4"), ("ссылка", ("link", "Папка".encode())), ("Ъ", b"5"))
+
+# What each pair of options reaches there. Mat is listed, so Мат is refused before the
+# file system is asked; Ъ has an empty Latin name and is no failure. With -r neither the
+# directory nor the link to it is renamed; without -o the directory is entered under the
+# name it kept.
+READ_ONLY_REPORTS = {
+    ("r", "o"): [("файл", READ_ONLY), ("Папка", READ_ONLY), ("Папка/ф", READ_ONLY),
+                 ("Мат", EXISTS), ("ссылка", READ_ONLY)],
+    ("-r", "-o"): [("файл", READ_ONLY), ("Мат", EXISTS)],
+    ("-r", "o"): [("файл", READ_ONLY), ("Папка/ф", READ_ONLY), ("Мат", EXISTS)],
+}
 
 
 def read_only(kalvix: str, scratch: str) -> None:
@@ -75,12 +126,13 @@ def read_only(kalvix: str, scratch: str) -> None:
         harness.build(point, READ_ONLY_TREE)
         mount("-o", "remount,ro", point)
         check(not os.access(point, os.W_OK), "the tmpfs is still writable")
-        for args in (["r", "o"], ["-r", "-o"], ["-r", "o"]):
-            expect_run(kalvix, [*args, point], "kalvix %s on a read-only file system" %
-                       " ".join(args))
+        for args, reports in READ_ONLY_REPORTS.items():
+            expect_reports(kalvix, [*args, point],
+                           [not_renamed(point, name, reason) for name, reason in reports],
+                           "kalvix %s on a read-only file system" % " ".join(args))
             check(harness.snapshot(point) == READ_ONLY_TREE,
-                  "the read-only tree changed: %r" % harness.snapshot(point))
-        print("ok   read-only tmpfs: 3 runs, exit 0, silent, nothing changed")
+                  "the read-only tree changed: %r" % readable(harness.snapshot(point)))
+        print("ok   read-only tmpfs: 3 runs, each name reported, exit 3, nothing changed")
     finally:
         subprocess.run(["umount", point], check=False)
 
@@ -107,6 +159,8 @@ NO_REPLACE_AFTER = entries(
     ("ssilka", ("link", "Река".encode())),
     ("svyaz", b"one file, two names"), ("связь", b"one file, two names"),
 )
+# The same on every run: these names are taken, whatever holds them.
+NO_REPLACE_TAKEN = ["Мат", "Дом", "Папка", "Каталог", "связь"]
 
 
 def refuses_no_replace(directory: str) -> bool:
@@ -124,52 +178,44 @@ def refuses_no_replace(directory: str) -> bool:
     return result != 0 and code in (errno.EINVAL, errno.ENOSYS, errno.EOPNOTSUPP)
 
 
-def no_replace(kalvix: str, scratch: str) -> None:
-    if shutil.which("bindfs") is None:
-        skip("bindfs is missing")
-    if not os.path.exists("/dev/fuse"):
-        skip("no /dev/fuse here")
+@contextlib.contextmanager
+def bindfs(scratch: str):
+    """A bindfs view of a fresh directory: yields (directory, mount point)."""
+    need_fuse()
     source, point = os.path.join(scratch, "source"), os.path.join(scratch, "fuse")
     os.mkdir(source)
     os.mkdir(point)
-    harness.build(source, NO_REPLACE_BEFORE)
-    # One file with two names, the Latin one among them: linking it anew must fail.
-    with open(os.path.join(source, "связь"), "wb") as f:
-        f.write(b"one file, two names")
-    os.link(os.path.join(source, "связь"), os.path.join(source, "svyaz"))
-
-    daemon = subprocess.Popen(["bindfs", "-f", source, point], stderr=subprocess.PIPE)
-    try:
-        deadline = time.monotonic() + 20
-        while not is_mounted(point):
-            if daemon.poll() is not None:
-                skip("bindfs could not mount: %s" % daemon.stderr.read().decode().strip())
-            check(time.monotonic() < deadline, "bindfs did not mount within 20 s")
-            time.sleep(0.05)
+    with mounted([tool("bindfs"), source, point], point):
         if not refuses_no_replace(point):
             skip("bindfs takes RENAME_NOREPLACE here, so the fallback is not reached")
         print("ok   bindfs refuses RENAME_NOREPLACE with EINVAL")
-        expect_run(kalvix, ["r", "o", point], "kalvix r o through bindfs")
+        yield source, point
+
+
+def no_replace(kalvix: str, scratch: str) -> None:
+    with bindfs(scratch) as (source, point):
+        harness.build(source, NO_REPLACE_BEFORE)
+        # One file with two names, the Latin one among them: linking it anew must fail.
+        with open(os.path.join(source, "связь"), "wb") as f:
+            f.write(b"one file, two names")
+        os.link(os.path.join(source, "связь"), os.path.join(source, "svyaz"))
+
+        taken = [not_renamed(point, name, EXISTS) for name in NO_REPLACE_TAKEN]
+        expect_reports(kalvix, ["r", "o", point], taken, "kalvix r o through bindfs")
         got = harness.snapshot(source)
         check(got == NO_REPLACE_AFTER, "through bindfs:\n  got    %r\n  wanted %r" %
-              (sorted(got.items()), sorted(NO_REPLACE_AFTER.items())))
+              readable((sorted(got.items()), sorted(NO_REPLACE_AFTER.items()))))
         for name, value in NO_REPLACE_AFTER.items():
             if isinstance(value, bytes):
                 links = os.lstat(os.path.join(source.encode(), name)).st_nlink
                 wanted = 2 if name in ("svyaz".encode(), "связь".encode()) else 1
-                check(links == wanted, "%r has %d names, wanted %d" % (name, links, wanted))
-        # A second run finds nothing more to do and changes nothing.
-        expect_run(kalvix, ["r", "o", point], "second run through bindfs")
+                check(links == wanted, "%r has %d names, wanted %d" %
+                      (readable(name), links, wanted))
+        # A second run finds the same names taken and changes nothing.
+        expect_reports(kalvix, ["r", "o", point], taken, "second run through bindfs")
         check(harness.snapshot(source) == NO_REPLACE_AFTER, "the second run changed the tree")
-        print("ok   bindfs: %d entries, renamed through the fallback, nothing replaced"
-              % len(NO_REPLACE_BEFORE))
-    finally:
-        subprocess.run(["umount", point], check=False)
-        try:
-            daemon.wait(10)
-        except subprocess.TimeoutExpired:
-            daemon.kill()
-            daemon.wait()
+        print("ok   bindfs: %d entries, renamed through the fallback, nothing replaced, "
+              "%d taken names reported" % (len(NO_REPLACE_BEFORE), len(taken)))
 
 
 def main() -> None:
