@@ -1,10 +1,12 @@
-// Preloaded into kalvix by the tests (LD_PRELOAD) to make a race happen at one chosen
-// point of a run, every time, instead of hoping for it.
+// Preloaded into kalvix by the tests (LD_PRELOAD) to make a race or a signal happen at
+// one chosen point of a run, every time, instead of hoping for it.
 //
 //   KALVIX_HOOK_SWAP_NAME, KALVIX_HOOK_SWAP_TARGET: after the first successful rename
 //     (rename, renameat, renameat2) whose new name ends in the component SWAP_NAME, that
 //     entry is moved aside to SWAP_NAME.moved and a symbolic link to SWAP_TARGET takes
 //     its place, in the same directory. Once a run.
+//   KALVIX_HOOK_SIGNAL_AFTER=mkdirat|linkat: SIGTERM is raised after the first
+//     successful call of that function. Once a run.
 //
 // A hook that cannot do its part ends the process with status 125 and says why, so a
 // test cannot pass by not racing.
@@ -12,6 +14,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +24,8 @@
 typedef int RenameFn(const char*, const char*);
 typedef int RenameatFn(int, const char*, int, const char*);
 typedef int Renameat2Fn(int, const char*, int, const char*, unsigned int);
+typedef int MkdiratFn(int, const char*, mode_t);
+typedef int LinkatFn(int, const char*, int, const char*, int);
 
 static void Die(const char* what) {
     fprintf(stderr, "race_hook: %s: %s\n", what, strerror(errno));
@@ -74,6 +79,18 @@ static void AfterRename(int directoryFd, const char* to) {
     errno = saved;
 }
 
+static void AfterCall(const char* function) {
+    static int raised = 0;
+    const char* which = getenv("KALVIX_HOOK_SIGNAL_AFTER");
+    if (raised || which == NULL || strcmp(which, function) != 0)
+        return;
+    raised = 1;
+    const int saved = errno;
+    if (raise(SIGTERM) != 0)
+        Die("raise");
+    errno = saved;
+}
+
 int rename(const char* from, const char* to) {
     REAL(RenameFn, rename);
     const int result = real(from, to);
@@ -94,5 +111,21 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
     const int result = real(fromFd, from, toFd, to, flags);
     if (result == 0)
         AfterRename(toFd, to);
+    return result;
+}
+
+int mkdirat(int directoryFd, const char* path, mode_t mode) {
+    REAL(MkdiratFn, mkdirat);
+    const int result = real(directoryFd, path, mode);
+    if (result == 0)
+        AfterCall("mkdirat");
+    return result;
+}
+
+int linkat(int fromFd, const char* from, int toFd, const char* to, int flags) {
+    REAL(LinkatFn, linkat);
+    const int result = real(fromFd, from, toFd, to, flags);
+    if (result == 0)
+        AfterCall("linkat");
     return result;
 }

@@ -5,15 +5,20 @@
                   Russian name the run reaches is reported, and the run ends with exit 3;
   noreplace       bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
                   through the checked fallback, which still never replaces anything; the
-                  names whose Latin name is taken are reported, exit 3.
+                  names whose Latin name is taken are reported, exit 3;
+  signal-mkdirat  bindfs, and SIGTERM raised inside the fallback (by the preloaded hook)
+  signal-linkat   just after the placeholder directory or the new hard link is made: the
+                  run still ends by the signal, once the rename is whole, so every entry
+                  is left under exactly one name.
 
-usage: refusing_filesystems.py KALVIX readonly|noreplace"""
+usage: refusing_filesystems.py KALVIX MODE [HOOK-LIBRARY]"""
 
 import contextlib
 import ctypes
 import errno
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -218,11 +223,48 @@ def no_replace(kalvix: str, scratch: str) -> None:
               "%d taken names reported" % (len(NO_REPLACE_BEFORE), len(taken)))
 
 
+# After the hook's call, the tree before the sequence or the tree after it, nothing else.
+SIGNAL_CASES = {
+    "mkdirat": (entries(("Папка", DIR), ("Папка/ф", b"1")),
+                [entries(("Папка", DIR), ("Папка/ф", b"1")),
+                 entries(("Papka", DIR), ("Papka/ф", b"1"))]),
+    "linkat": (entries(("Файл", b"x")), [entries(("Файл", b"x")), entries(("Faiyl", b"x"))]),
+}
+
+
+def signal_in_fallback(kalvix: str, scratch: str, function: str, hook: str) -> None:
+    before, outcomes = SIGNAL_CASES[function]
+    with bindfs(scratch) as (source, point):
+        harness.build(source, before)
+        env = harness.preload_env(hook, KALVIX_HOOK_SIGNAL_AFTER=function)
+        result = harness.run_kalvix(kalvix, ["r", "o", point], env=env)
+        check(result.returncode == -signal.SIGTERM,
+              "SIGTERM after %s: the run did not end by it: %s" % (function, result.describe()))
+        got = harness.snapshot(source)
+        check(got in outcomes, "SIGTERM after %s left %r, wanted one of %r" %
+              (function, readable(got), readable(outcomes)))
+        for name, value in got.items():
+            if isinstance(value, bytes):
+                links = os.lstat(os.path.join(source.encode(), name)).st_nlink
+                check(links == 1, "SIGTERM after %s: %r has %d names" %
+                      (function, readable(name), links))
+        print("ok   SIGTERM after %s in the fallback: ended by it, each entry under one name"
+              % function)
+
+
 def main() -> None:
     kalvix = harness.kalvix_path()
-    modes = {"readonly": read_only, "noreplace": no_replace}
+    hook = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    modes = {
+        "readonly": read_only,
+        "noreplace": no_replace,
+        **{"signal-" + f: (lambda k, s, f=f: signal_in_fallback(k, s, f, hook))
+           for f in SIGNAL_CASES},
+    }
     if len(sys.argv) < 3 or sys.argv[2] not in modes:
-        harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(modes)))
+        harness.fail("usage: %s KALVIX %s [HOOK-LIBRARY]" % (sys.argv[0], "|".join(modes)))
+    if sys.argv[2].startswith("signal-") and (hook is None or not os.path.isfile(hook)):
+        harness.fail("%s needs the hook library: %r" % (sys.argv[2], hook))
     enter_private_mount_namespace()
     scratch = harness.scratch_dir(sys.argv[2])
     try:
