@@ -9,13 +9,18 @@
   signal-mkdirat  bindfs, and SIGTERM raised inside the fallback (by the preloaded hook)
   signal-linkat   just after the placeholder directory or the new hard link is made: the
                   run still ends by the signal, once the rename is whole, so every entry
-                  is left under exactly one name.
+                  is left under exactly one name;
+  taken-tmpfs     a Latin name taken by an entry that differs from it only in letter
+  taken-ntfs      case, as Windows compares: on tmpfs, on NTFS through ntfs-3g, and on
+  taken-exfat     exFAT (case-insensitive itself) on a loop device. The Russian names
+                  keep their names and are reported, exit 3.
 
 usage: refusing_filesystems.py KALVIX MODE [HOOK-LIBRARY]"""
 
 import contextlib
 import ctypes
 import errno
+import glob
 import os
 import shutil
 import signal
@@ -252,6 +257,86 @@ def signal_in_fallback(kalvix: str, scratch: str, function: str, hook: str) -> N
               % function)
 
 
+TAKEN_BEFORE = entries(
+    ("Мат2.txt", b"russian"), ("MAT2.txt", b"latin"),
+    ("Дом-\u00e9", b"russian, small e acute"), ("DOM-\u00c9", b"latin, capital E acute"),
+    ("Кот.txt", b"alone"),
+)
+TAKEN_AFTER = {("Kot.txt".encode() if k == "Кот.txt".encode() else k): v
+               for k, v in TAKEN_BEFORE.items()}
+TAKEN = ["Мат2.txt", "Дом-\u00e9"]
+
+
+@contextlib.contextmanager
+def tmpfs_volume(scratch: str):
+    point = os.path.join(scratch, "tmpfs")
+    os.mkdir(point)
+    mount("-t", "tmpfs", "-o", "size=16m", "tmpfs", point)
+    try:
+        yield point
+    finally:
+        subprocess.run(["umount", point], check=False)
+
+
+@contextlib.contextmanager
+def ntfs_volume(scratch: str):
+    mkntfs, ntfs_3g = tool("mkntfs"), tool("ntfs-3g")
+    need_fuse()
+    image, point = os.path.join(scratch, "ntfs.img"), os.path.join(scratch, "ntfs")
+    os.mkdir(point)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run([mkntfs, "-F", "-q", "-f", image], capture_output=True, text=True)
+    check(made.returncode == 0, "mkntfs: " + made.stderr.strip())
+    with mounted([ntfs_3g, image, point], point):
+        print("note ntfs-3g %s RENAME_NOREPLACE" %
+              ("refuses" if refuses_no_replace(point) else "takes"))
+        yield point
+
+
+@contextlib.contextmanager
+def exfat_volume(scratch: str):
+    losetup, mkfs, exfat_fuse = tool("losetup"), tool("mkfs.exfat"), tool("mount.exfat-fuse")
+    need_fuse()
+    image, point = os.path.join(scratch, "exfat.img"), os.path.join(scratch, "exfat")
+    os.mkdir(point)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    attach = subprocess.run([losetup, "-f", "--show", image], capture_output=True, text=True)
+    if attach.returncode != 0:
+        if "unused loop device" in attach.stderr or not (
+                glob.glob("/dev/loop[0-9]*") or os.path.exists("/dev/loop-control")):
+            skip("no free loop device: " + attach.stderr.strip())
+        harness.fail("losetup: " + attach.stderr.strip())
+    device = attach.stdout.strip()
+    try:
+        subprocess.run([mkfs, device], check=True, stdout=subprocess.DEVNULL)
+        with mounted([exfat_fuse, device, point], point):
+            yield point
+    finally:
+        subprocess.run([losetup, "-d", device], check=False)
+
+
+VOLUMES = {"tmpfs": tmpfs_volume, "ntfs": ntfs_volume, "exfat": exfat_volume}
+
+
+def taken_ignoring_case(kalvix: str, scratch: str, volume: str) -> None:
+    with VOLUMES[volume](scratch) as point:
+        case = os.path.join(point, "taken")
+        os.mkdir(case)
+        harness.build(case, TAKEN_BEFORE)
+        check(harness.snapshot(case) == TAKEN_BEFORE, "%s: the tree was not built: %r" %
+              (volume, readable(harness.snapshot(case))))
+        what = "kalvix r o on %s" % volume
+        result = harness.run_kalvix(kalvix, ["r", "o", case], env=harness.headless_env())
+        got = harness.snapshot(case)
+        check(got == TAKEN_AFTER, "%s: got %r, wanted %r (%s)" %
+              (what, readable(sorted(got)), readable(sorted(TAKEN_AFTER)), result.describe()))
+        check_reports(result, [not_renamed(case, name, EXISTS) for name in TAKEN], what)
+        print("ok   %s: names taken but for letter case kept and reported, the control "
+              "renamed" % volume)
+
+
 def main() -> None:
     kalvix = harness.kalvix_path()
     hook = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
@@ -260,6 +345,7 @@ def main() -> None:
         "noreplace": no_replace,
         **{"signal-" + f: (lambda k, s, f=f: signal_in_fallback(k, s, f, hook))
            for f in SIGNAL_CASES},
+        **{"taken-" + v: (lambda k, s, v=v: taken_ignoring_case(k, s, v)) for v in VOLUMES},
     }
     if len(sys.argv) < 3 or sys.argv[2] not in modes:
         harness.fail("usage: %s KALVIX %s [HOOK-LIBRARY]" % (sys.argv[0], "|".join(modes)))
