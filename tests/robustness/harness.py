@@ -239,3 +239,80 @@ def check_complete_run(result: "Run", what: str) -> None:
     lines = result.stderr.splitlines()
     check(bool(lines) and all(PASSED_OVER_LINE.match(line) for line in lines),
           "%s: exit 3 with %r" % (what, result.stderr[-300:]))
+
+
+def headless_env(**extra) -> dict:
+    """The environment for a command-line run: no display, so that an error never opens
+    the window and waits for its box to be closed."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
+
+
+def build_chain(root, directory: bytes, depth: int, leaf: bytes, content: bytes) -> None:
+    """`depth` directories named `directory`, each inside the one before, below root, and
+    a file `leaf` in the deepest. Changes into each level, so the path may pass the
+    system's limit, and keeps no path: a chain 5,000 levels deep costs nothing."""
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        for _ in range(depth):
+            os.mkdir(directory)
+            os.chdir(directory)
+        with open(leaf, "wb") as f:
+            f.write(content)
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
+
+
+def snapshot_chain(root) -> list:
+    """The levels of a tree in which no directory holds more than one subdirectory: for
+    each level from root down, its entries as name -> value (as in snapshot). Fails when
+    a level holds two directories."""
+    levels = []
+    saved = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.chdir(root)
+        while True:
+            level, below = {}, []
+            with os.scandir(b".") as it:
+                for entry in it:
+                    if entry.is_symlink():
+                        level[entry.name] = ("link", os.readlink(entry.name))
+                    elif entry.is_dir(follow_symlinks=False):
+                        level[entry.name] = DIR
+                        below.append(entry.name)
+                    else:
+                        with open(entry.name, "rb") as f:
+                            level[entry.name] = f.read()
+            levels.append(level)
+            check(len(below) <= 1, "level %d holds %d directories: %r" %
+                  (len(levels) - 1, len(below), below))
+            if not below:
+                return levels
+            os.chdir(below[0])
+    finally:
+        os.fchdir(saved)
+        os.close(saved)
+
+
+def readable(value):
+    """Snapshots, names and output lines with their bytes shown as text, for messages:
+    a Russian name reads as itself, not as escaped UTF-8."""
+    if isinstance(value, bytes):
+        return value.decode(errors="backslashreplace")
+    if isinstance(value, dict):
+        return {readable(k): readable(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return type(value)(readable(v) for v in value)
+    return value
+
+
+def preload_env(library: str, **extra) -> dict:
+    """headless_env with `library` preloaded. A sanitized executable wants its runtime
+    first among the libraries and would refuse to start."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return headless_env(LD_PRELOAD=library,
+                        ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0",
+                        **extra)

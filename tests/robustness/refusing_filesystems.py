@@ -1,30 +1,48 @@
 #!/usr/bin/env python3
 """File systems that refuse, in a private mount namespace of the test's own:
 
-  readonly   a read-only tmpfs: every rename fails silently, the run ends with exit 0
-             and nothing changes;
-  noreplace  bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
-             through the checked fallback, which still never replaces anything.
+  readonly        a read-only tmpfs: every rename fails and nothing changes; each
+                  Russian name the run reaches is reported, and the run ends with exit 3;
+  noreplace       bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
+                  through the checked fallback, which still never replaces anything; the
+                  names whose Latin name is taken are reported, exit 3;
+  signal-mkdirat  bindfs, and SIGTERM raised inside the fallback (by the preloaded hook)
+  signal-linkat   just after the placeholder directory or the new hard link is made: the
+                  run still ends by the signal, once the rename is whole, so every entry
+                  is left under exactly one name;
+  taken-tmpfs     a Latin name taken by an entry that differs from it only in letter
+  taken-ntfs      case, as Windows compares: on tmpfs, on NTFS through ntfs-3g, and on
+  taken-exfat     exFAT (case-insensitive itself) on a loop device. The Russian names
+                  keep their names and are reported, exit 3.
 
-usage: refusing_filesystems.py KALVIX readonly|noreplace"""
+usage: refusing_filesystems.py KALVIX MODE [HOOK-LIBRARY]"""
 
+import contextlib
 import ctypes
 import errno
+import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
-import time
 
 import harness
-from harness import DIR, check
+from harness import DIR, check, readable
 
 NAMESPACE_FLAG = "KALVIX_PRIVATE_MOUNTS"
+EXISTS, READ_ONLY = b"File exists", b"Read-only file system"
 
 
 def skip(message: str) -> None:
     print("SKIP: " + message)
     sys.exit(harness.SKIP)
+
+
+def tool(name: str) -> str:
+    path = shutil.which(name)
+    check(path is not None, "%s is missing (scripts/deps.sh installs it)" % name)
+    return path
 
 
 def enter_private_mount_namespace() -> None:
@@ -33,8 +51,7 @@ def enter_private_mount_namespace() -> None:
         return
     if os.geteuid() != 0:
         skip("mounting needs root")
-    if shutil.which("unshare") is None:
-        skip("unshare (util-linux) is missing")
+    tool("unshare")
     probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
                            capture_output=True, text=True)
     if probe.returncode != 0:
@@ -46,7 +63,7 @@ def enter_private_mount_namespace() -> None:
 
 
 def mount(*args) -> None:
-    subprocess.run(["mount", *args], check=True)
+    subprocess.run([tool("mount"), *args], check=True)
 
 
 def is_mounted(path: str) -> bool:
@@ -54,17 +71,61 @@ def is_mounted(path: str) -> bool:
         return any(line.split()[4] == path for line in f)
 
 
-def expect_run(kalvix: str, args, what: str) -> None:
-    result = harness.run_kalvix(kalvix, args)
-    check(result.returncode == 0 and not result.stderr, "%s: %s" % (what, result.describe()))
+@contextlib.contextmanager
+def mounted(command, point: str):
+    """Mounts with `command`, which returns once the file system is there (FUSE daemons
+    detach only then), and unmounts on the way out."""
+    result = subprocess.run(command, capture_output=True, text=True)
+    check(result.returncode == 0 and is_mounted(point),
+          "%s could not mount: exit %d, %s" % (command[0], result.returncode,
+                                               (result.stdout + result.stderr).strip()))
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", point], check=False)
+
+
+def need_fuse() -> None:
+    if not os.path.exists("/dev/fuse"):
+        skip("no /dev/fuse here")
 
 
 def entries(*pairs) -> dict:
     return {p.encode(): v for p, v in pairs}
 
 
+def not_renamed(directory: str, name: str, reason: bytes) -> bytes:
+    return b"kalvix: %s/%s: not renamed: %s" % (os.path.realpath(directory).encode(),
+                                                name.encode(), reason)
+
+
+def expect_reports(kalvix: str, args, wanted, what: str) -> None:
+    check_reports(harness.run_kalvix(kalvix, args, env=harness.headless_env()), wanted, what)
+
+
+def check_reports(result: harness.Run, wanted, what: str) -> None:
+    """A run that completed with exit 3 and reported exactly the lines `wanted`, in any
+    order: the order is the file system's."""
+    got = result.stderr.split(b"\n")
+    check(result.returncode == 3 and not result.stdout and got[-1] == b"" and
+          sorted(got[:-1]) == sorted(wanted),
+          "%s: exit %s, stdout %r, stderr lines %r; wanted exit 3 and the lines %r" %
+          (what, result.returncode, result.stdout, readable(got), readable(sorted(wanted))))
+
+
 READ_ONLY_TREE = entries(("файл", b"1"), ("Папка", DIR), ("Папка/ф", b"2"), ("Мат", b"3"),
                          ("Mat", b"4"), ("ссылка", ("link", "Папка".encode())), ("Ъ", b"5"))
+
+# What each pair of options reaches there. Mat is listed, so Мат is refused before the
+# file system is asked; Ъ has an empty Latin name and is no failure. With -r neither the
+# directory nor the link to it is renamed; without -o the directory is entered under the
+# name it kept.
+READ_ONLY_REPORTS = {
+    ("r", "o"): [("файл", READ_ONLY), ("Папка", READ_ONLY), ("Папка/ф", READ_ONLY),
+                 ("Мат", EXISTS), ("ссылка", READ_ONLY)],
+    ("-r", "-o"): [("файл", READ_ONLY), ("Мат", EXISTS)],
+    ("-r", "o"): [("файл", READ_ONLY), ("Папка/ф", READ_ONLY), ("Мат", EXISTS)],
+}
 
 
 def read_only(kalvix: str, scratch: str) -> None:
@@ -75,12 +136,13 @@ def read_only(kalvix: str, scratch: str) -> None:
         harness.build(point, READ_ONLY_TREE)
         mount("-o", "remount,ro", point)
         check(not os.access(point, os.W_OK), "the tmpfs is still writable")
-        for args in (["r", "o"], ["-r", "-o"], ["-r", "o"]):
-            expect_run(kalvix, [*args, point], "kalvix %s on a read-only file system" %
-                       " ".join(args))
+        for args, reports in READ_ONLY_REPORTS.items():
+            expect_reports(kalvix, [*args, point],
+                           [not_renamed(point, name, reason) for name, reason in reports],
+                           "kalvix %s on a read-only file system" % " ".join(args))
             check(harness.snapshot(point) == READ_ONLY_TREE,
-                  "the read-only tree changed: %r" % harness.snapshot(point))
-        print("ok   read-only tmpfs: 3 runs, exit 0, silent, nothing changed")
+                  "the read-only tree changed: %r" % readable(harness.snapshot(point)))
+        print("ok   read-only tmpfs: 3 runs, each name reported, exit 3, nothing changed")
     finally:
         subprocess.run(["umount", point], check=False)
 
@@ -107,6 +169,8 @@ NO_REPLACE_AFTER = entries(
     ("ssilka", ("link", "Река".encode())),
     ("svyaz", b"one file, two names"), ("связь", b"one file, two names"),
 )
+# The same on every run: these names are taken, whatever holds them.
+NO_REPLACE_TAKEN = ["Мат", "Дом", "Папка", "Каталог", "связь"]
 
 
 def refuses_no_replace(directory: str) -> bool:
@@ -124,59 +188,169 @@ def refuses_no_replace(directory: str) -> bool:
     return result != 0 and code in (errno.EINVAL, errno.ENOSYS, errno.EOPNOTSUPP)
 
 
-def no_replace(kalvix: str, scratch: str) -> None:
-    if shutil.which("bindfs") is None:
-        skip("bindfs is missing")
-    if not os.path.exists("/dev/fuse"):
-        skip("no /dev/fuse here")
+@contextlib.contextmanager
+def bindfs(scratch: str):
+    """A bindfs view of a fresh directory: yields (directory, mount point)."""
+    need_fuse()
     source, point = os.path.join(scratch, "source"), os.path.join(scratch, "fuse")
     os.mkdir(source)
     os.mkdir(point)
-    harness.build(source, NO_REPLACE_BEFORE)
-    # One file with two names, the Latin one among them: linking it anew must fail.
-    with open(os.path.join(source, "связь"), "wb") as f:
-        f.write(b"one file, two names")
-    os.link(os.path.join(source, "связь"), os.path.join(source, "svyaz"))
-
-    daemon = subprocess.Popen(["bindfs", "-f", source, point], stderr=subprocess.PIPE)
-    try:
-        deadline = time.monotonic() + 20
-        while not is_mounted(point):
-            if daemon.poll() is not None:
-                skip("bindfs could not mount: %s" % daemon.stderr.read().decode().strip())
-            check(time.monotonic() < deadline, "bindfs did not mount within 20 s")
-            time.sleep(0.05)
+    with mounted([tool("bindfs"), source, point], point):
         if not refuses_no_replace(point):
             skip("bindfs takes RENAME_NOREPLACE here, so the fallback is not reached")
         print("ok   bindfs refuses RENAME_NOREPLACE with EINVAL")
-        expect_run(kalvix, ["r", "o", point], "kalvix r o through bindfs")
+        yield source, point
+
+
+def no_replace(kalvix: str, scratch: str) -> None:
+    with bindfs(scratch) as (source, point):
+        harness.build(source, NO_REPLACE_BEFORE)
+        # One file with two names, the Latin one among them: linking it anew must fail.
+        with open(os.path.join(source, "связь"), "wb") as f:
+            f.write(b"one file, two names")
+        os.link(os.path.join(source, "связь"), os.path.join(source, "svyaz"))
+
+        taken = [not_renamed(point, name, EXISTS) for name in NO_REPLACE_TAKEN]
+        expect_reports(kalvix, ["r", "o", point], taken, "kalvix r o through bindfs")
         got = harness.snapshot(source)
         check(got == NO_REPLACE_AFTER, "through bindfs:\n  got    %r\n  wanted %r" %
-              (sorted(got.items()), sorted(NO_REPLACE_AFTER.items())))
+              readable((sorted(got.items()), sorted(NO_REPLACE_AFTER.items()))))
         for name, value in NO_REPLACE_AFTER.items():
             if isinstance(value, bytes):
                 links = os.lstat(os.path.join(source.encode(), name)).st_nlink
                 wanted = 2 if name in ("svyaz".encode(), "связь".encode()) else 1
-                check(links == wanted, "%r has %d names, wanted %d" % (name, links, wanted))
-        # A second run finds nothing more to do and changes nothing.
-        expect_run(kalvix, ["r", "o", point], "second run through bindfs")
+                check(links == wanted, "%r has %d names, wanted %d" %
+                      (readable(name), links, wanted))
+        # A second run finds the same names taken and changes nothing.
+        expect_reports(kalvix, ["r", "o", point], taken, "second run through bindfs")
         check(harness.snapshot(source) == NO_REPLACE_AFTER, "the second run changed the tree")
-        print("ok   bindfs: %d entries, renamed through the fallback, nothing replaced"
-              % len(NO_REPLACE_BEFORE))
+        print("ok   bindfs: %d entries, renamed through the fallback, nothing replaced, "
+              "%d taken names reported" % (len(NO_REPLACE_BEFORE), len(taken)))
+
+
+# After the hook's call, the tree before the sequence or the tree after it, nothing else.
+SIGNAL_CASES = {
+    "mkdirat": (entries(("Папка", DIR), ("Папка/ф", b"1")),
+                [entries(("Папка", DIR), ("Папка/ф", b"1")),
+                 entries(("Papka", DIR), ("Papka/ф", b"1"))]),
+    "linkat": (entries(("Файл", b"x")), [entries(("Файл", b"x")), entries(("Faiyl", b"x"))]),
+}
+
+
+def signal_in_fallback(kalvix: str, scratch: str, function: str, hook: str) -> None:
+    before, outcomes = SIGNAL_CASES[function]
+    with bindfs(scratch) as (source, point):
+        harness.build(source, before)
+        env = harness.preload_env(hook, KALVIX_HOOK_SIGNAL_AFTER=function)
+        result = harness.run_kalvix(kalvix, ["r", "o", point], env=env)
+        check(result.returncode == -signal.SIGTERM,
+              "SIGTERM after %s: the run did not end by it: %s" % (function, result.describe()))
+        got = harness.snapshot(source)
+        check(got in outcomes, "SIGTERM after %s left %r, wanted one of %r" %
+              (function, readable(got), readable(outcomes)))
+        for name, value in got.items():
+            if isinstance(value, bytes):
+                links = os.lstat(os.path.join(source.encode(), name)).st_nlink
+                check(links == 1, "SIGTERM after %s: %r has %d names" %
+                      (function, readable(name), links))
+        print("ok   SIGTERM after %s in the fallback: ended by it, each entry under one name"
+              % function)
+
+
+TAKEN_BEFORE = entries(
+    ("Мат2.txt", b"russian"), ("MAT2.txt", b"latin"),
+    ("Дом-\u00e9", b"russian, small e acute"), ("DOM-\u00c9", b"latin, capital E acute"),
+    ("Кот.txt", b"alone"),
+)
+TAKEN_AFTER = {("Kot.txt".encode() if k == "Кот.txt".encode() else k): v
+               for k, v in TAKEN_BEFORE.items()}
+TAKEN = ["Мат2.txt", "Дом-\u00e9"]
+
+
+@contextlib.contextmanager
+def tmpfs_volume(scratch: str):
+    point = os.path.join(scratch, "tmpfs")
+    os.mkdir(point)
+    mount("-t", "tmpfs", "-o", "size=16m", "tmpfs", point)
+    try:
+        yield point
     finally:
         subprocess.run(["umount", point], check=False)
-        try:
-            daemon.wait(10)
-        except subprocess.TimeoutExpired:
-            daemon.kill()
-            daemon.wait()
+
+
+@contextlib.contextmanager
+def ntfs_volume(scratch: str):
+    mkntfs, ntfs_3g = tool("mkntfs"), tool("ntfs-3g")
+    need_fuse()
+    image, point = os.path.join(scratch, "ntfs.img"), os.path.join(scratch, "ntfs")
+    os.mkdir(point)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run([mkntfs, "-F", "-q", "-f", image], capture_output=True, text=True)
+    check(made.returncode == 0, "mkntfs: " + made.stderr.strip())
+    with mounted([ntfs_3g, image, point], point):
+        print("note ntfs-3g %s RENAME_NOREPLACE" %
+              ("refuses" if refuses_no_replace(point) else "takes"))
+        yield point
+
+
+@contextlib.contextmanager
+def exfat_volume(scratch: str):
+    losetup, mkfs, exfat_fuse = tool("losetup"), tool("mkfs.exfat"), tool("mount.exfat-fuse")
+    need_fuse()
+    image, point = os.path.join(scratch, "exfat.img"), os.path.join(scratch, "exfat")
+    os.mkdir(point)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    attach = subprocess.run([losetup, "-f", "--show", image], capture_output=True, text=True)
+    if attach.returncode != 0:
+        if "unused loop device" in attach.stderr or not (
+                glob.glob("/dev/loop[0-9]*") or os.path.exists("/dev/loop-control")):
+            skip("no free loop device: " + attach.stderr.strip())
+        harness.fail("losetup: " + attach.stderr.strip())
+    device = attach.stdout.strip()
+    try:
+        subprocess.run([mkfs, device], check=True, stdout=subprocess.DEVNULL)
+        with mounted([exfat_fuse, device, point], point):
+            yield point
+    finally:
+        subprocess.run([losetup, "-d", device], check=False)
+
+
+VOLUMES = {"tmpfs": tmpfs_volume, "ntfs": ntfs_volume, "exfat": exfat_volume}
+
+
+def taken_ignoring_case(kalvix: str, scratch: str, volume: str) -> None:
+    with VOLUMES[volume](scratch) as point:
+        case = os.path.join(point, "taken")
+        os.mkdir(case)
+        harness.build(case, TAKEN_BEFORE)
+        check(harness.snapshot(case) == TAKEN_BEFORE, "%s: the tree was not built: %r" %
+              (volume, readable(harness.snapshot(case))))
+        what = "kalvix r o on %s" % volume
+        result = harness.run_kalvix(kalvix, ["r", "o", case], env=harness.headless_env())
+        got = harness.snapshot(case)
+        check(got == TAKEN_AFTER, "%s: got %r, wanted %r (%s)" %
+              (what, readable(sorted(got)), readable(sorted(TAKEN_AFTER)), result.describe()))
+        check_reports(result, [not_renamed(case, name, EXISTS) for name in TAKEN], what)
+        print("ok   %s: names taken but for letter case kept and reported, the control "
+              "renamed" % volume)
 
 
 def main() -> None:
     kalvix = harness.kalvix_path()
-    modes = {"readonly": read_only, "noreplace": no_replace}
+    hook = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    modes = {
+        "readonly": read_only,
+        "noreplace": no_replace,
+        **{"signal-" + f: (lambda k, s, f=f: signal_in_fallback(k, s, f, hook))
+           for f in SIGNAL_CASES},
+        **{"taken-" + v: (lambda k, s, v=v: taken_ignoring_case(k, s, v)) for v in VOLUMES},
+    }
     if len(sys.argv) < 3 or sys.argv[2] not in modes:
-        harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(modes)))
+        harness.fail("usage: %s KALVIX %s [HOOK-LIBRARY]" % (sys.argv[0], "|".join(modes)))
+    if sys.argv[2].startswith("signal-") and (hook is None or not os.path.isfile(hook)):
+        harness.fail("%s needs the hook library: %r" % (sys.argv[2], hook))
     enter_private_mount_namespace()
     scratch = harness.scratch_dir(sys.argv[2])
     try:
