@@ -1,29 +1,52 @@
 #include "NameCase.h"
 
+#include <array>
+#include <cstdint>
+
 #include "Utf8.h"
 
 namespace kalvix {
+namespace {
+
+// Every directory with a rename to make folds all its names: the two-byte range (Latin,
+// Greek, Cyrillic and more) comes from a table, the rest from the C library.
+constexpr char32_t kTableEnd = 0x800;
+
+const std::array<char16_t, kTableEnd>& UpperCaseTable() {
+    static const std::array<char16_t, kTableEnd> table = [] {
+        std::array<char16_t, kTableEnd> t{};
+        for (char32_t c = 0; c < kTableEnd; ++c)
+            t[c] = static_cast<char16_t>(SimpleUpperCase(c));  // all of them stay in the BMP
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
 
 std::string FoldCase(std::string_view name) {
-    std::string folded;
-    folded.reserve(name.size());
+    const std::array<char16_t, kTableEnd>& table = UpperCaseTable();
+    // An upper-case letter takes at most half as many bytes again (ɐ, two, gives Ɐ, three).
+    std::string folded(2 * name.size(), '\0');
+    char* out = folded.data();
     while (!name.empty()) {
         const auto byte = static_cast<unsigned char>(name.front());
         if (byte < 0x80) {
-            folded.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
-                                                        : static_cast<char>(byte));
+            *out++ = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
             name.remove_prefix(1);
             continue;
         }
         const Utf8Char c = DecodeUtf8(name);
         if (c.length == 0) {
-            folded.push_back(static_cast<char>(byte));
+            *out++ = static_cast<char>(byte);
             name.remove_prefix(1);
             continue;
         }
-        AppendUtf8(folded, SimpleUpperCase(c.codePoint));
+        out = AppendUtf8(out, c.codePoint < kTableEnd ? table[c.codePoint]
+                                                       : SimpleUpperCase(c.codePoint));
         name.remove_prefix(c.length);
     }
+    folded.resize(static_cast<std::size_t>(out - folded.data()));
     return folded;
 }
 

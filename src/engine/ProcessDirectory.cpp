@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "InOutError.h"
@@ -20,32 +20,48 @@ bool IsUsableName(std::string_view name) {
 // The names of one directory with letter case ignored: a Latin name that differs from
 // an entry only in case is taken, as it is on Windows, so that a disk written here never
 // holds two names that Windows sees as one. Built when the directory's first rename is due.
+//
+// Only a name without Russian letters can be a Latin name in another case: the upper case
+// of a Russian letter is a Russian capital, which no Latin name holds, so those names are
+// left out. A few rare Cyrillic letters fold to Russian capitals (ᲀ to В); a Latin name
+// with them is compared with every name the slow way.
 class TakenNames {
   public:
     void Reset() {
         built_ = false;
-        counts_.clear();
+        folded_.clear();
+        renamed_.clear();
     }
 
-    bool Holds(std::string_view name, const Listing& listing) {
+    // True when the name whose folded form is `folded` is taken in `listing`'s directory.
+    bool Holds(const std::string& folded, const Listing& listing) {
         if (!built_) {
-            counts_.reserve(listing.Size());
             for (std::size_t i = 0; i < listing.Size(); ++i)
-                ++counts_[FoldCase(listing[i].name)];
+                if (!HasCyrillic(listing[i].name))
+                    folded_.insert(FoldCase(listing[i].name));
+            renamed_.assign(listing.Size(), false);
             built_ = true;
         }
-        return counts_.contains(FoldCase(name));
+        if (folded_.contains(folded))
+            return true;
+        if (!HasCyrillic(folded))
+            return false;
+        for (std::size_t i = 0; i < listing.Size(); ++i)
+            if (!renamed_[i] && HasCyrillic(listing[i].name) && FoldCase(listing[i].name) == folded)
+                return true;
+        return false;
     }
 
-    void Renamed(std::string_view from, std::string_view to) {
-        if (const auto it = counts_.find(FoldCase(from)); it != counts_.end() && --it->second == 0)
-            counts_.erase(it);
-        ++counts_[FoldCase(to)];
+    // The entry at `index` of the listing now has the name whose folded form is `folded`.
+    void Renamed(std::size_t index, std::string folded) {
+        renamed_[index] = true;
+        folded_.insert(std::move(folded));
     }
 
   private:
     bool built_ = false;
-    std::unordered_map<std::string, unsigned> counts_;
+    std::unordered_set<std::string> folded_;
+    std::vector<bool> renamed_;
 };
 
 // What one level of the descent keeps, reused by the next directory at that depth.
@@ -102,7 +118,7 @@ class Walk {
             const bool noEnter = host_.DoNotEnterSubdirectories();
             std::string_view name = entry.name;
             if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name) &&
-                RenameEntry(directory, level, base, name))
+                RenameEntry(directory, level, i, base))
                 name = std::string_view(path_).substr(base + 1);
             if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() &&
                 name.front() != '.')
@@ -111,13 +127,15 @@ class Walk {
         path_.resize(base);
     }
 
-    // Renames the entry at path_ to its Latin name; on success path_ holds the new name.
-    bool RenameEntry(OpenDirectory& directory, Level& level, std::size_t base,
-                     std::string_view name) {
+    // Renames the entry `index` of the level's listing, at path_, to its Latin name; on
+    // success path_ holds the new name.
+    bool RenameEntry(OpenDirectory& directory, Level& level, std::size_t index, std::size_t base) {
+        const std::string_view name = level.listing[index].name;
         const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
         if (!IsUsableName(newName))
             return false;
-        const SystemError error = level.taken.Holds(newName, level.listing)
+        std::string folded = FoldCase(newName);
+        const SystemError error = level.taken.Holds(folded, level.listing)
                                       ? NameTakenError()
                                       : directory.Rename(name, newName);
         if (error) {
@@ -125,7 +143,7 @@ class Walk {
                 report_->NotRenamed(path_, error);
             return false;
         }
-        level.taken.Renamed(name, newName);
+        level.taken.Renamed(index, std::move(folded));
         path_.resize(base + 1);
         path_.append(newName);
         return true;
