@@ -3,8 +3,9 @@
 
 A chain of 5,000 directories Папка with a file Файл in the deepest is renamed whole,
 silently, with exit 0: with the descriptor limit the test is given, and with only 64
-descriptors. With 4 (0 to 2 are taken) the top directory can be opened but not listed:
-the run ends with the input/output error and renames nothing.
+descriptors. With 4 (0 to 2 are taken) the run can hold its top directory but has no
+descriptor left to enter the subdirectory with: the run ends there with the input/output
+error, "Too many open files", and never takes the shortage for an empty directory.
 
 usage: deep_trees.py KALVIX default|64|4"""
 
@@ -34,11 +35,15 @@ def skip_if_sanitizer_starved(result: harness.Run, what: str) -> None:
         sys.exit(harness.SKIP)
 
 
-# A few entries, so that a run that renamed anything shows it.
+# One subdirectory, renamed before the run tries to enter it, and a file in it that a
+# run which took the shortage for an empty directory would never reach.
 SMALL_TREE = {
     RUSSIAN_DIR: DIR,
     RUSSIAN_DIR + b"/" + RUSSIAN_FILE: b"inside",
-    "Кот.txt".encode(): b"top",
+}
+SMALL_TREE_AFTER = {
+    LATIN_DIR: DIR,
+    LATIN_DIR + b"/" + RUSSIAN_FILE: b"inside",
 }
 
 
@@ -99,7 +104,7 @@ def deep_chain(kalvix: str, scratch: str, descriptors) -> None:
     print("ok   %s: every level renamed, exit 0, silent" % what)
 
 
-def too_few_to_list(kalvix: str, scratch: str, _) -> None:
+def too_few_to_enter(kalvix: str, scratch: str, _) -> None:
     if SANITIZED:
         # With 4, not even the program's first object passes UBSan's vptr check.
         print("SKIP: a sanitized build cannot run on 4 descriptors")
@@ -108,17 +113,19 @@ def too_few_to_list(kalvix: str, scratch: str, _) -> None:
     os.mkdir(root)
     harness.build(root, SMALL_TREE)
     result = run(limited(4, [kalvix, "r", "o", root]), "4 descriptors")
-    wanted = b"kalvix: " + os.path.realpath(root).encode() + b": Too many open files.\n"
+    wanted = b"kalvix: %s/%s: Too many open files.\n" % (os.path.realpath(root).encode(),
+                                                         LATIN_DIR)
     check(result.returncode == 1 and result.stderr == wanted,
           "4 descriptors: %s, wanted exit 1, stderr %r" % (describe(result), wanted))
-    check(harness.snapshot(root) == SMALL_TREE,
-          "4 descriptors: the tree changed: %r" % readable(harness.snapshot(root)))
-    print("ok   4 descriptors: the top directory cannot be listed, exit 1, nothing renamed")
+    check(harness.snapshot(root) == SMALL_TREE_AFTER,
+          "4 descriptors: the tree is %r" % readable(harness.snapshot(root)))
+    print("ok   4 descriptors: the subdirectory cannot be entered, exit 1, nothing below it"
+          " renamed")
 
 
 def main() -> None:
     kalvix = harness.kalvix_path()
-    cases = {"default": (deep_chain, None), "64": (deep_chain, 64), "4": (too_few_to_list, 4)}
+    cases = {"default": (deep_chain, None), "64": (deep_chain, 64), "4": (too_few_to_enter, 4)}
     if len(sys.argv) < 3 or sys.argv[2] not in cases:
         harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(cases)))
     test, descriptors = cases[sys.argv[2]]

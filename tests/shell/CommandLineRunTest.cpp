@@ -257,10 +257,19 @@ class AsNobody : public ::testing::Test {
             fs::permissions(sandbox.Path(dir), fs::perms::all);
     }
 
-    Result Run(const std::string& directory) const {
-        return RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                           "--clear-groups", executable, "r", "o", sandbox.Path(directory)},
-                          "/");
+    // With `descriptors`, the run may open no more than that many descriptors.
+    Result Run(const std::string& directory, int descriptors = 0) const {
+        std::vector<std::string> command;
+        if (descriptors > 0) {
+            const std::string limit = std::to_string(descriptors);
+            command = {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit};
+        }
+        for (const std::string& part :
+             {std::string("/usr/bin/setpriv"), std::string("--reuid=nobody"),
+              std::string("--regid=nogroup"), std::string("--clear-groups"), executable,
+              std::string("r"), std::string("o"), sandbox.Path(directory)})
+            command.push_back(part);
+        return RunCommand(command, "/");
     }
 
     TempTree sandbox;
@@ -301,6 +310,22 @@ TEST_F(AsNobody, WhatCouldNotBeListedOrRenamedIsNamedAndTheRunEndsWithThree) {
             "kalvix: " + sandbox.Path("tree/CHuzhoiy/Файл") + ": not renamed: Permission denied"}));
     EXPECT_EQ(sandbox.Entries(), (Entries{"kalvix", "tree", "tree/Tyomniiy", "tree/Tyomniiy/Файл",
                                           "tree/CHuzhoiy", "tree/CHuzhoiy/Файл", "tree/El"}));
+}
+
+// A directory that may be entered but not read is held without being opened for reading;
+// listing it then needs a descriptor of its own. With none left, the run ends: no
+// shortage is ever taken for an empty directory.
+TEST_F(AsNobody, AListingThatFindsNoDescriptorLeftEndsTheRun) {
+    sandbox.File("tree/Файл");
+    fs::permissions(sandbox.Path("tree"), fs::perms::owner_all | fs::perms::others_exec);
+    // Descriptors 0 to 2 are taken; the fourth holds the directory.
+    Result result = Run("tree", 4);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kalvix: " + sandbox.Path("tree") + ": Too many open files.\n");
+    result = Run("tree", 5);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "kalvix: " + sandbox.Path("tree") + ": not listed: Permission denied\n");
+    EXPECT_EQ(sandbox.Entries(), (Entries{"kalvix", "tree", "tree/Файл"}));
 }
 
 }  // namespace

@@ -23,9 +23,12 @@ namespace {
 constexpr std::size_t kReserve = 16;
 constexpr std::size_t kUnlimited = std::size_t{1} << 20;
 
-// A descriptor that refers to the directory without being able to read it: entering
-// needs search permission only, as chdir does; listing opens it for reading.
-constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// A directory is opened for reading, which its listing needs; one that may be searched
+// but not read opens by O_PATH, which entering needs no more than chdir does, and then
+// fails its listing. A directory opened again only to rename in opens by O_PATH too.
+constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr std::size_t kListingBuffer = 32 * 1024;
 
 SystemError LastError() {
     return SystemErrorFromErrno(errno);
@@ -73,25 +76,55 @@ EntryKind KindOfLink(int directoryFd, const char* name) {
     return EntryKind::OtherLink;
 }
 
-EntryKind KindOf(int directoryFd, const dirent& entry) {
-    switch (entry.d_type) {
+EntryKind KindOf(int directoryFd, unsigned char type, const char* name) {
+    switch (type) {
         case DT_DIR:
             return EntryKind::Directory;
         case DT_LNK:
-            return KindOfLink(directoryFd, entry.d_name);
+            return KindOfLink(directoryFd, name);
         case DT_UNKNOWN:
             break;
         default:
             return EntryKind::File;
     }
     struct stat st;
-    if (fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::File;
     if (S_ISDIR(st.st_mode))
         return EntryKind::Directory;
     if (S_ISLNK(st.st_mode))
-        return KindOfLink(directoryFd, entry.d_name);
+        return KindOfLink(directoryFd, name);
     return EntryKind::File;
+}
+
+// Reads every entry of the directory open for reading at `fd`, from its start. This is
+// what readdir does, through the descriptor the directory is held by: a stream of its
+// own (fdopendir) would want a copy of it and three more system calls a directory.
+SystemError ReadEntries(int fd, Listing& out) {
+    alignas(dirent64) char buffer[kListingBuffer];
+    for (;;) {
+        const ssize_t read = getdents64(fd, buffer, sizeof buffer);
+        if (read == 0)
+            return {};
+        if (read < 0)
+            return LastError();
+        for (ssize_t at = 0; at < read;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name));
+            at += entry->d_reclen;
+        }
+    }
+}
+
+// Opens the directory `name` in `directoryFd` (or at the path `name`) for entering:
+// for reading where it may be read. `flags` adds O_NOFOLLOW or nothing.
+int OpenToEnter(int directoryFd, const char* name, int flags, bool& readable) {
+    readable = true;
+    const int fd = openat(directoryFd, name, kReadFlags | flags);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    readable = false;
+    return openat(directoryFd, name, kPathFlags | flags);
 }
 
 bool RefusesNoReplace(int error) {
@@ -165,11 +198,12 @@ class PosixDirectory final : public OpenDirectory {
     // Takes over `fd`. `name` is the name within `parent`, or the path of a directory
     // opened by its path.
     PosixDirectory(std::shared_ptr<DescriptorBudget> budget, PosixDirectory* parent,
-                   std::string name, int fd, Identity identity)
+                   std::string name, int fd, bool readable, Identity identity)
         : budget_(std::move(budget)),
           parent_(parent),
           name_(std::move(name)),
           fd_(fd),
+          readable_(readable),
           identity_(identity) {
         if (parent_ != nullptr)
             ++parent_->children_;
@@ -181,7 +215,7 @@ class PosixDirectory final : public OpenDirectory {
             --parent_->children_;
             // The only moment the parent can be found again in one step: "..".
             if (parent_->fd_ < 0 && fd_ >= 0)
-                parent_->TakeBack(openat(fd_, "..", kDirectoryFlags));
+                parent_->TakeBack(openat(fd_, "..", kPathFlags));
         }
         if (fd_ >= 0) {
             close(fd_);
@@ -204,25 +238,16 @@ class PosixDirectory final : public OpenDirectory {
         const int fd = Fd(error);
         if (fd < 0)
             return error;
-        const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (readable < 0)
+        // A descriptor read once reads from its start again only after a seek.
+        if (readable_ && (!read_ || lseek(fd, 0, SEEK_SET) == 0)) {
+            read_ = true;
+            return ReadEntries(fd, out);
+        }
+        const int readableFd = openat(fd, ".", kReadFlags);
+        if (readableFd < 0)
             return LastError();
-        DIR* dir = fdopendir(readable);
-        if (dir == nullptr) {
-            error = LastError();
-            close(readable);
-            return error;
-        }
-        for (;;) {
-            errno = 0;
-            const dirent* entry = readdir(dir);
-            if (entry == nullptr)
-                break;
-            out.Add(entry->d_name, KindOf(readable, *entry));
-        }
-        if (errno != 0)
-            error = LastError();
-        closedir(dir);
+        error = ReadEntries(readableFd, out);
+        close(readableFd);
         return error;
     }
 
@@ -246,29 +271,27 @@ class PosixDirectory final : public OpenDirectory {
         if (fd < 0)
             return {nullptr, error};
         std::string childName(name);
-        // With O_PATH and O_NOFOLLOW a link opens as itself, so what it is can be told
-        // from the descriptor, with no moment between the look and the open.
-        const int child = openat(fd, childName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0)
-            return {nullptr, LastError()};
-        struct stat st;
-        if (fstat(child, &st) != 0) {
+        bool readable = false;
+        const int child = OpenToEnter(fd, childName.c_str(), O_NOFOLLOW, readable);
+        if (child < 0) {
             error = LastError();
+            // A link by now, which O_NOFOLLOW refuses: not entered, as no link is.
+            struct stat st;
+            if ((errno == ELOOP || errno == ENOTDIR) &&
+                fstatat(fd, childName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                return {};
+            return {nullptr, error};
+        }
+        const std::optional<Identity> identity = IdentityOf(child);
+        if (!identity || HoldsTheTree(*identity)) {
+            error = identity ? SystemError{} : LastError();
             close(child);
             return {nullptr, error};
         }
-        const Identity identity{st.st_dev, st.st_ino};
-        if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && HoldsTheTree(identity))) {
-            close(child);
-            return {};
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            close(child);
-            return {nullptr, SystemErrorFromErrno(ENOTDIR)};
-        }
-        return {
-            std::make_unique<PosixDirectory>(budget_, this, std::move(childName), child, identity),
-            {}};
+        return {std::make_unique<PosixDirectory>(budget_, this, std::move(childName), child,
+                                                 readable, *identity),
+                {}};
     }
 
     // Gives up the descriptor to stay within the budget; only a directory with open
@@ -301,6 +324,7 @@ class PosixDirectory final : public OpenDirectory {
             return false;
         }
         fd_ = fd;
+        readable_ = false;
         budget_->DescriptorTaken();
         return true;
     }
@@ -316,7 +340,7 @@ class PosixDirectory final : public OpenDirectory {
         bool own = false;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             PosixDirectory& step = **it;
-            const int flags = kDirectoryFlags | (step.parent_ != nullptr ? O_NOFOLLOW : 0);
+            const int flags = kPathFlags | (step.parent_ != nullptr ? O_NOFOLLOW : 0);
             const int next = openat(fd, step.name_.c_str(), flags);
             const int openError = errno;
             if (own)
@@ -334,6 +358,7 @@ class PosixDirectory final : public OpenDirectory {
             own = true;
         }
         fd_ = fd;
+        readable_ = false;
         budget_->DescriptorTaken();
     }
 
@@ -353,7 +378,7 @@ class PosixDirectory final : public OpenDirectory {
             int fd = top->Fd(ignored);
             bool own = false;
             for (std::optional<Identity> last = top->identity_; fd >= 0;) {
-                const int up = openat(fd, "..", kDirectoryFlags);
+                const int up = openat(fd, "..", kPathFlags);
                 if (own)
                     close(fd);
                 fd = up;
@@ -375,6 +400,8 @@ class PosixDirectory final : public OpenDirectory {
     PosixDirectory* parent_;
     std::string name_;
     int fd_;
+    bool readable_;      // open for reading, not by O_PATH
+    bool read_ = false;  // listed through fd_ before
     Identity identity_;
     std::size_t children_ = 0;
     SystemError lost_;                                // why the descriptor could not be had again
@@ -402,7 +429,8 @@ PosixFileSystem::PosixFileSystem(std::size_t descriptors)
     : budget_(std::make_shared<DescriptorBudget>(descriptors)) {}
 
 Opened PosixFileSystem::Open(const std::string& path) {
-    const int fd = open(path.c_str(), kDirectoryFlags);
+    bool readable = false;
+    const int fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, readable);
     if (fd < 0)
         return {nullptr, LastError()};
     const std::optional<Identity> identity = IdentityOf(fd);
@@ -411,7 +439,7 @@ Opened PosixFileSystem::Open(const std::string& path) {
         close(fd);
         return {nullptr, error};
     }
-    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, fd, *identity), {}};
+    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, fd, readable, *identity), {}};
 }
 
 }  // namespace kalvix
