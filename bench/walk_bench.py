@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
 
-    bench/walk_bench.py [--kalvix build/kalvix] [-n 100000] [--runs 10] [--shared ../shared]
+    bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
+                        [--runs 10] [--shared ../shared]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
 it; the tools take turns so that drift of the machine touches them alike. Prints the median
-wall time of each tool and their ratios to ref_walk.
+wall time of each tool and their ratios to ref_walk. --against times a second build of
+kalvix (an earlier commit's, say) in the same turns.
 """
 import argparse
 import os
@@ -42,6 +44,7 @@ def timed(command):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--kalvix", default=os.path.join(REPO, "build", "kalvix"))
+    ap.add_argument("--against", help="another kalvix executable to time beside it")
     ap.add_argument("--shared", default=os.path.join(os.path.dirname(REPO), "shared"))
     ap.add_argument("-n", "--entries", type=int, default=100000)
     ap.add_argument("--runs", type=int, default=10)
@@ -57,6 +60,8 @@ def main():
         }
         ref_exe = tools["ref_walk"](None)[0]
         tools["ref_walk"] = lambda tree: [ref_exe, tree]
+        if a.against:
+            tools["against"] = lambda tree: [a.against, "r", "o", tree]
         if not a.no_detox and shutil.which("detox"):
             tools["detox"] = lambda tree: ["detox", "-r", tree]
         times = {name: [] for name in tools}
@@ -65,8 +70,9 @@ def main():
                 tree = os.path.join(workdir, "tree")
                 make_tree(a.shared, tree, a.entries)
                 elapsed, code = timed(command(tree))
-                if name == "kalvix" and code != 0:
-                    sys.exit("walk_bench: kalvix exited with %d" % code)
+                # 3: complete, with names kept because their Latin name was taken.
+                if name in ("kalvix", "against") and code not in (0, 3):
+                    sys.exit("walk_bench: %s exited with %d" % (name, code))
                 times[name].append(elapsed)
                 shutil.rmtree(tree)
             print("run %d: %s" % (run + 1, "  ".join(
