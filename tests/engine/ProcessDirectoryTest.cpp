@@ -1,10 +1,14 @@
 #include "ProcessDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -452,6 +456,54 @@ TEST_F(Walk, SubdirectoryThatCannotBeEnteredEndsTheWholeRun) {
     const bool elFirst = host.Shown(P("Ель"));
     EXPECT_EQ(tree.Entries().contains("El"), elFirst);
     EXPECT_EQ(tree.Entries().contains("Ель"), !elFirst);
+}
+
+// Bind mounts, in a mount namespace of this test process's own, unmounted before the
+// trees that hold them are removed.
+class BindMounts {
+  public:
+    ~BindMounts() {
+        for (auto it = points_.rbegin(); it != points_.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+    }
+    void Bind(const std::string& source, const std::string& point) {
+        ASSERT_EQ(mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << point << ": " << std::strerror(errno);
+        points_.push_back(point);
+    }
+
+  private:
+    std::vector<std::string> points_;
+};
+
+// A walk that entered either mount would go through the tree again, or out of it.
+TEST(WalkMounts, TheTreeMountedInsideItselfIsNotEnteredAgainNorWhatHoldsIt) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    TempTree outer;
+    outer.File("Снаружи");
+    outer.File("t/Файл");
+    outer.Dir("t/sub/self");
+    outer.Dir("t/sub/up");
+    const std::string top = outer.Path("t");
+    BindMounts mounts;
+    mounts.Bind(top, outer.Path("t/sub/self"));
+    mounts.Bind(outer.Root(), outer.Path("t/sub/up"));
+    ASSERT_TRUE(std::filesystem::exists(outer.Path("t/sub/self/Файл")));
+
+    RecordingHost host;
+    host.noEnter = false;
+    PosixFileSystem fileSystem;
+    ProcessDirectory(top, host, fileSystem);
+    EXPECT_TRUE(std::filesystem::exists(outer.Path("t/Faiyl")));
+    EXPECT_TRUE(std::filesystem::exists(outer.Path("Снаружи")));
+    EXPECT_TRUE(host.Shown(top + "/sub/self"));
+    for (const std::string& caption : host.captions)
+        EXPECT_FALSE(caption.starts_with(top + "/sub/self/") ||
+                     caption.starts_with(top + "/sub/up/"))
+            << caption;
 }
 
 TEST(WalkRoot, EntriesOfTheRootAreTheSeparatorAndTheName) {
