@@ -2,13 +2,15 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS
 # (default 60). An input that breaks a target is copied to fuzz/regressions/TARGET/,
 # whose files ctest replays from then on; commit it with the fix.
+# KALVIX_WERROR=ON makes warnings errors, as in scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
 targets=(TransliterationFuzzer CommandLineFuzzer)
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKALVIX_WERROR="${KALVIX_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 status=0

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "Display.h"
 #include "ErrorReport.h"
 
 namespace kalvix {
@@ -19,6 +20,8 @@ ProgramArguments::ProgramArguments(const char* programPath)
 
 Application::Application(const char* programPath)
     : ProgramArguments(programPath), QApplication(argc, argv) {
+    // Qt is connected to its display now; the probe that found it may go.
+    ReleaseDisplayProbe();
     TitleStorage() = ApplicationTitle(path);
 }
 

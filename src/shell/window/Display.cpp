@@ -17,6 +17,8 @@
 namespace kalvix {
 namespace {
 
+Display* heldProbe = nullptr;
+
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -26,11 +28,9 @@ bool XDisplayOpens() {
     const std::string display = Environment("DISPLAY");
     if (display.empty())
         return false;
-    Display* connection = XOpenDisplay(display.c_str());
-    if (connection == nullptr)
-        return false;
-    XCloseDisplay(connection);
-    return true;
+    ReleaseDisplayProbe();
+    heldProbe = XOpenDisplay(display.c_str());
+    return heldProbe != nullptr;
 }
 
 bool WaylandPluginInstalled() {
@@ -101,6 +101,13 @@ bool PrepareDisplay() {
         return true;
     }
     return false;
+}
+
+void ReleaseDisplayProbe() {
+    if (heldProbe == nullptr)
+        return;
+    XCloseDisplay(heldProbe);
+    heldProbe = nullptr;
 }
 
 }  // namespace kalvix

@@ -7,6 +7,14 @@ namespace kalvix {
 // False when neither DISPLAY nor WAYLAND_DISPLAY is set, or when no platform Qt would
 // use can reach its display. When QT_QPA_PLATFORM is not set it is set here to the
 // platform that was found to work.
+//
+// The X connection that shows the display to work stays open until ReleaseDisplayProbe():
+// an X server whose last client leaves resets, and drops a client that connects meanwhile,
+// which would be Qt's own connection following close behind.
 bool PrepareDisplay();
+
+// Closes the X connection PrepareDisplay() kept, once Qt holds its own; nothing when
+// there is none.
+void ReleaseDisplayProbe();
 
 }  // namespace kalvix

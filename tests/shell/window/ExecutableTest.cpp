@@ -27,8 +27,9 @@ Result RunKalvix(const std::vector<std::string>& args, const DisplayEnvironment&
     return testing::RunProcess(command, {}, display);
 }
 
-// A display number where no X server listens.
-const std::string kDeadDisplay = ":" + std::to_string(900 + getpid() % 50);
+// A display number where no X server listens. Appended rather than "literal" + string,
+// on which GCC 12 at -O3 warns falsely (-Wrestrict).
+const std::string kDeadDisplay = std::string(":").append(std::to_string(900 + getpid() % 50));
 
 const DisplayEnvironment kNoDisplay{{"DISPLAY", std::nullopt},
                                     {"WAYLAND_DISPLAY", std::nullopt},

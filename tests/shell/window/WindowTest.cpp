@@ -512,8 +512,10 @@ TEST_F(Window, AsNobodyADirectoryWithoutPermissionsCannotBeEnteredOrWalked) {
 TEST_F(Window, TheOpenDriveListShowsAtMostEightRows) {
     std::vector<Volume> volumes{{"/", ""}};
     for (int i = 0; i < 12; ++i) {
-        tree_.Dir("v" + std::to_string(i));
-        volumes.push_back({tree_.Path("v" + std::to_string(i)), ""});
+        // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+        const std::string name = std::string("v").append(std::to_string(i));
+        tree_.Dir(name);
+        volumes.push_back({tree_.Path(name), ""});
     }
     WindowSetup setup;
     setup.commandLine = {"kalvix"};

@@ -3,6 +3,11 @@
 # looks for them, and the entry names the installed program and icon.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
+# Both are installed by scripts/deps.sh; a missing one is a broken setup, not a reason to
+# pass without looking.
+for tool in desktop-file-validate convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
+done
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
@@ -18,13 +23,18 @@ if [[ -f $entry ]]; then
     for line in "[Desktop Entry]" "Type=Application" "Exec=kalvix" "Icon=kalvix" "Terminal=false"; do
         grep -qxF "$line" "$entry" || { echo "FAIL: the entry lacks $line" >&2; status=1; }
     done
-    if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$entry" || status=1
-    fi
+    desktop-file-validate "$entry" || { echo "FAIL: the entry does not validate" >&2; status=1; }
 fi
 svg=$prefix/share/icons/hicolor/scalable/apps/kalvix.svg
-if [[ -f $svg ]] && command -v convert >/dev/null; then
-    convert "$svg" "$prefix/icon.png" || { echo "FAIL: the icon does not render" >&2; status=1; }
+if [[ -f $svg ]]; then
+    # The blue violet of the ground and the yellow of the arrow, where the icon draws them.
+    if colours=$(convert "$svg" -alpha off -format '%wx%h %[hex:p{32,5}] %[hex:p{42,40}]' info:); then
+        [[ ${colours^^} == "64X64 4E40AA FFFF00" ]] ||
+            { echo "FAIL: the icon renders as $colours, not 64x64 4E40AA FFFF00" >&2; status=1; }
+    else
+        echo "FAIL: the icon does not render" >&2
+        status=1
+    fi
 fi
 "$prefix/bin/kalvix" --version >/dev/null || { echo "FAIL: the installed program does not run" >&2; status=1; }
 exit $status

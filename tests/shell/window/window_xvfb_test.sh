@@ -6,35 +6,27 @@ set -euo pipefail
 
 kalvix=$1
 artifacts=$2
-skip=77
+# shellcheck source=../../support/xvfb.sh
+source "$(dirname "$0")/../../support/xvfb.sh"
 
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed" >&2
-    exit $skip
-fi
-for tool in xwininfo xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+for tool in Xvfb xwininfo xdotool import convert identify; do
+    command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
 done
 mkdir -p "$artifacts"
 
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    local status=$?
+    ((status == 0)) || print_logs "$work/window.out" "$work/error.out" "$work/xvfb.log"
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
+pids+=("$xvfb_pid")
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -45,16 +37,10 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Waits for a visible window whose title is exactly $1 and prints its id.
-find_window() {
-    for _ in $(seq 100); do
-        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $id ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+# Whether a visible window's title is exactly $1; its id goes to `window`.
+window=''
+visible() {
+    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $window ]]
 }
 
 # The colour of the screenshot at x, y, as six hex digits.
@@ -68,11 +54,22 @@ expect_colour() {
     [[ ${got^^} == "$want" ]] || fail "$what at $x,$y is #$got, not #$want"
 }
 
+# Whether a screenshot of the screen, taken now into $1, shows colour $4 at $2, $3.
+screen_shows() {
+    local got
+    import -window root "$1" && got=$(colour_at "$1" "$2" "$3") && [[ ${got^^} == "$4" ]]
+}
+
+# Whether a screenshot, taken now into $1, shows more than a flat background in $2.
+area_painted() {
+    import -window root "$1" && (($(identify -format '%k' "$1[$2]") > 16))
+}
+
 # 1. The interactive window.
 "$kalvix" >"$work/window.out" 2>&1 &
 pids+=($!)
-window=$(find_window "Kalvix Renamer v 1.1") || { fail "no window"; exit 1; }
-sleep 0.5  # let the first paint reach the screen
+app=${pids[-1]}
+poll "$app" visible "Kalvix Renamer v 1.1" || { fail "no window: $poll_failure"; exit 1; }
 info=$(xwininfo -id "$window")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 [[ $(field "Absolute upper-left X") == 222 ]] || fail "left is $(field "Absolute upper-left X")"
@@ -81,9 +78,12 @@ field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 [[ $(field "Height") == 320 ]] || fail "height is $(field "Height")"
 
 shot=$artifacts/window.png
-import -window root "$shot"
-convert "$shot" -crop 208x320+222+109 +repage "$artifacts/window-only.png"
 left=222 top=109
+# The window is mapped before it is painted: wait for the panel's colour, which the
+# whole window is drawn with in one go.
+poll "$app" screen_shows "$shot" $((left + 2)) $((top + 250)) 4E40AA ||
+    echo "the panel's colour did not appear: $poll_failure" >&2
+convert "$shot" -crop 208x320+222+109 +repage "$artifacts/window-only.png"
 # The panel around the check boxes and the button, in the window's blue violet.
 expect_colour "$shot" $((left + 2)) $((top + 250)) 4E40AA "panel"
 expect_colour "$shot" $((left + 205)) $((top + 318)) 4E40AA "panel"
@@ -95,20 +95,26 @@ expect_colour "$shot" $((left + 100)) $((top + 22)) 000000 "list frame"
 yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz 25% -fill black \
     +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:round(mean*w*h)]' info:)
 ((yellow > 20)) || fail "the Start caption shows $yellow yellow pixels"
-kill "${pids[-1]}"
+kill "$app" 2>/dev/null || fail "the program ended by itself"
+wait "$app" 2>/dev/null || true
+# Its window goes with its connection; part 2 must not take it for the next one's.
+gone() { ! visible "Kalvix Renamer v 1.1"; }
+poll "$xvfb_pid" gone || fail "the first window stays after its program ended: $poll_failure"
 
 # 2. A command line whose directory is missing: the error box, then the window.
 "$kalvix" r o "$work/missing" >"$work/error.out" 2>&1 &
 pids+=($!)
 app=${pids[-1]}
-box=$(find_window kalvix) || { fail "no error box"; exit 1; }
-sleep 0.3
-import -window root "$artifacts/error-box.png"
-if xdotool search --onlyvisible --name "^Kalvix Renamer v 1.1\$" >/dev/null 2>&1; then
+poll "$app" visible kalvix || { fail "no error box: $poll_failure"; exit 1; }
+box=$window
+eval "$(xdotool getwindowgeometry --shell "$box")"
+poll "$app" area_painted "$artifacts/error-box.png" "${WIDTH}x${HEIGHT}+${X}+${Y}" ||
+    fail "the error box is not drawn: $poll_failure"
+if visible "Kalvix Renamer v 1.1"; then
     fail "the window is shown before the box is closed"
 fi
 xdotool windowfocus --sync "$box" key Return
-find_window "Kalvix Renamer v 1.1" >/dev/null || fail "no window after the error box"
+poll "$app" visible "Kalvix Renamer v 1.1" || fail "no window after the error box: $poll_failure"
 kill -0 "$app" 2>/dev/null || fail "the program ended after the error"
 [[ ! -s $work/error.out ]] || fail "output: $(cat "$work/error.out")"
 
