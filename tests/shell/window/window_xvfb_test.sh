@@ -18,7 +18,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     local status=$?
-    ((status == 0)) || print_logs "$work/window.out" "$work/error.out" "$work/xvfb.log"
+    ((status == 0)) || print_logs "$work/window.out" "$work/error.out" "$work/error.err" "$work/xvfb.log"
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -101,8 +101,9 @@ wait "$app" 2>/dev/null || true
 gone() { ! visible "Kalvix Renamer v 1.1"; }
 poll "$xvfb_pid" gone || fail "the first window stays after its program ended: $poll_failure"
 
-# 2. A command line whose directory is missing: the error box, then the window.
-"$kalvix" r o "$work/missing" >"$work/error.out" 2>&1 &
+# 2. A command line whose directory is missing: the error box, then the window; the
+# error's line goes to standard error all the same.
+"$kalvix" r o "$work/missing" >"$work/error.out" 2>"$work/error.err" &
 pids+=($!)
 app=${pids[-1]}
 poll "$app" visible kalvix || { fail "no error box: $poll_failure"; exit 1; }
@@ -117,6 +118,8 @@ xdotool windowfocus --sync "$box" key Return
 poll "$app" visible "Kalvix Renamer v 1.1" || fail "no window after the error box: $poll_failure"
 kill -0 "$app" 2>/dev/null || fail "the program ended after the error"
 [[ ! -s $work/error.out ]] || fail "output: $(cat "$work/error.out")"
+[[ $(cat "$work/error.err") == "kalvix: $work/missing: File not found." ]] ||
+    fail "standard error: $(cat "$work/error.err")"
 
 if ((failures)); then
     echo "$failures check(s) failed; screenshots in $artifacts" >&2
