@@ -38,9 +38,9 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    // The program gets descriptors 0 to 2 and no other: tests count what it may open.
-    for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
+    // The program gets descriptors 0 to 2 and no other, not even what ctest left open
+    // here: tests count what it may open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid;
