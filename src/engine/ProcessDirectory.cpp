@@ -64,8 +64,13 @@ class TakenNames {
     std::vector<bool> renamed_;
 };
 
-// What one level of the descent keeps, reused by the next directory at that depth.
+// A level of the descent: the directory, its listing and how far the walk has got in it.
+// The levels are a stack of their own, not the program's: a tree may go deeper than any
+// call stack.
 struct Level {
+    std::unique_ptr<OpenDirectory> directory;
+    std::size_t base = 0;  // the length of the directory's path in path_
+    std::size_t next = 0;  // the entry to examine next
     Listing listing;
     TakenNames taken;
 };
@@ -74,6 +79,12 @@ class Walk {
   public:
     Walk(WalkHost& host, FileSystem& fileSystem, WalkReport* report)
         : host_(host), fileSystem_(fileSystem), report_(report) {}
+
+    // Inner directories go first: each holds on to the one it is in.
+    ~Walk() {
+        while (depth_ > 0)
+            levels_[--depth_]->directory.reset();
+    }
 
     void Run(std::string_view path) {
         path_.assign(path);
@@ -87,49 +98,63 @@ class Walk {
             error = opened.directory->MakeCurrent();
         if (error)
             throw EInOutError(error.code, top);
-        WalkDirectory(*opened.directory, 0);
+        Descend(std::move(opened.directory));
+        // Depth first and in pre-order: a subdirectory is walked whole as soon as its entry
+        // is reached, while its parent's listing waits. On a throw path_ names the directory
+        // that failed.
+        while (depth_ > 0) {
+            Level& level = *levels_[depth_ - 1];
+            if (level.next == level.listing.Size()) {
+                path_.resize(level.base);
+                level.directory.reset();
+                --depth_;
+            } else {
+                Examine(level, level.next++);
+            }
+        }
     }
 
   private:
-    // Walks the directory at path_ (no trailing separator; empty for the root), which is
-    // current. path_ is the same again on return, and on a throw it names the failing
-    // directory.
-    void WalkDirectory(OpenDirectory& directory, std::size_t depth) {
-        const std::size_t base = path_.size();
-        // Each level reads its listing whole before renaming anything in it, so that
-        // no entry renamed here is listed a second time under its new name.
-        Level& level = LevelAt(depth);
-        if (const SystemError error = directory.List(level.listing)) {
-            const std::string here = base > 0 ? path_ : std::string(1, kPathSeparator);
+    // Makes `directory`, which is current and at path_ (no trailing separator; empty for
+    // the root), the innermost level, and lists it whole before anything in it is renamed,
+    // so that no entry renamed there is listed a second time under its new name.
+    void Descend(std::unique_ptr<OpenDirectory> directory) {
+        if (levels_.size() == depth_)
+            levels_.push_back(std::make_unique<Level>());
+        Level& level = *levels_[depth_++];
+        level.directory = std::move(directory);
+        level.base = path_.size();
+        level.next = 0;
+        level.taken.Reset();
+        if (const SystemError error = level.directory->List(level.listing)) {
+            const std::string here = level.base > 0 ? path_ : std::string(1, kPathSeparator);
             if (error.shortage)
                 throw EInOutError(error.code, here);
             if (report_ != nullptr)
                 report_->NotListed(here, error);
         }
-        level.taken.Reset();
-        for (std::size_t i = 0; i < level.listing.Size(); ++i) {
-            const DirectoryEntry entry = level.listing[i];
-            path_.resize(base);
-            path_.push_back(kPathSeparator);
-            path_.append(entry.name);
-            host_.ShowOnStartButton(path_);
-            host_.RepaintNow();
-            const bool noRename = host_.DoNotRenameSubdirectories();
-            const bool noEnter = host_.DoNotEnterSubdirectories();
-            std::string_view name = entry.name;
-            if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name) &&
-                RenameEntry(directory, level, i, base))
-                name = std::string_view(path_).substr(base + 1);
-            if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() &&
-                name.front() != '.')
-                Enter(directory, name, depth);
-        }
-        path_.resize(base);
+    }
+
+    void Examine(Level& level, std::size_t index) {
+        const DirectoryEntry entry = level.listing[index];
+        path_.resize(level.base);
+        path_.push_back(kPathSeparator);
+        path_.append(entry.name);
+        host_.ShowOnStartButton(path_);
+        host_.RepaintNow();
+        const bool noRename = host_.DoNotRenameSubdirectories();
+        const bool noEnter = host_.DoNotEnterSubdirectories();
+        std::string_view name = entry.name;
+        if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name) &&
+            RenameEntry(level, index))
+            name = std::string_view(path_).substr(level.base + 1);
+        if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() && name.front() != '.')
+            Enter(level, name);
     }
 
     // Renames the entry `index` of the level's listing, at path_, to its Latin name; on
     // success path_ holds the new name.
-    bool RenameEntry(OpenDirectory& directory, Level& level, std::size_t index, std::size_t base) {
+    bool RenameEntry(Level& level, std::size_t index) {
         const std::string_view name = level.listing[index].name;
         const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
         if (!IsUsableName(newName))
@@ -137,21 +162,22 @@ class Walk {
         std::string folded = FoldCase(newName);
         const SystemError error = level.taken.Holds(folded, level.listing)
                                       ? NameTakenError()
-                                      : directory.Rename(name, newName);
+                                      : level.directory->Rename(name, newName);
         if (error) {
             if (report_ != nullptr)
                 report_->NotRenamed(path_, error);
             return false;
         }
         level.taken.Renamed(index, std::move(folded));
-        path_.resize(base + 1);
+        path_.resize(level.base + 1);
         path_.append(newName);
         return true;
     }
 
-    // Walks the subdirectory `name` of `directory`, at path_, unless it is a link by now.
-    void Enter(OpenDirectory& directory, std::string_view name, std::size_t depth) {
-        Opened child = directory.OpenSubdirectory(name);
+    // Enters the subdirectory `name` of the level's directory, at path_, unless it is a
+    // link by now.
+    void Enter(Level& level, std::string_view name) {
+        Opened child = level.directory->OpenSubdirectory(name);
         if (!child.directory) {
             if (child.error)
                 throw EInOutError(child.error.code, path_);
@@ -159,13 +185,7 @@ class Walk {
         }
         if (const SystemError error = child.directory->MakeCurrent())
             throw EInOutError(error.code, path_);
-        WalkDirectory(*child.directory, depth + 1);
-    }
-
-    Level& LevelAt(std::size_t depth) {
-        while (levels_.size() <= depth)
-            levels_.push_back(std::make_unique<Level>());
-        return *levels_[depth];
+        Descend(std::move(child.directory));
     }
 
     WalkHost& host_;
@@ -173,7 +193,8 @@ class Walk {
     WalkReport* report_;
     std::string path_;
     std::string newName_;
-    std::vector<std::unique_ptr<Level>> levels_;  // one a level, kept for reuse
+    std::vector<std::unique_ptr<Level>> levels_;  // kept for reuse by the next at each depth
+    std::size_t depth_ = 0;                       // how many of them are walked now
 };
 
 }  // namespace

@@ -316,6 +316,10 @@ TEST_F(AsNobody, WhatCouldNotBeListedOrRenamedIsNamedAndTheRunEndsWithThree) {
 // listing it then needs a descriptor of its own. With none left, the run ends: no
 // shortage is ever taken for an empty directory.
 TEST_F(AsNobody, AListingThatFindsNoDescriptorLeftEndsTheRun) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: a sanitized build "
+                    "cannot run on four or five";
+#endif
     sandbox.File("tree/Файл");
     fs::permissions(sandbox.Path("tree"), fs::perms::owner_all | fs::perms::others_exec);
     // Descriptors 0 to 2 are taken; the fourth holds the directory.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "BlockedSignals.h"
@@ -39,6 +40,12 @@ struct Identity {
     ino_t inode;
 
     bool operator==(const Identity&) const = default;
+};
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const {
+        return std::hash<ino_t>()(identity.inode) ^ (std::hash<dev_t>()(identity.device) << 1);
+    }
 };
 
 std::optional<Identity> IdentityOf(int fd) {
@@ -176,20 +183,28 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
 class PosixDirectory;
 
 // The open directories in the order they were opened (outermost first, as a walk opens
-// them), and how many of them may hold a descriptor.
+// them), and how many of them may hold a descriptor. Those that gave theirs up come
+// first: a walk gives up the outermost and takes back each one as it comes back to it.
 class DescriptorBudget {
   public:
     explicit DescriptorBudget(std::optional<std::size_t> fixed) : fixed_(fixed) {}
 
-    void Opened(PosixDirectory& directory);
-    void Closed(PosixDirectory& directory);
-    void DescriptorTaken() { ++held_; }
+    // Returns the directory's place in the order.
+    std::size_t Opened(PosixDirectory& directory);
+    void Closed(std::size_t place);
+    void DescriptorTaken(std::size_t place) {
+        ++held_;
+        firstHeld_ = std::min(firstHeld_, place);
+    }
     void DescriptorGiven() { --held_; }
 
   private:
+    void Renumber();
+
     std::optional<std::size_t> fixed_;
     std::size_t limit_ = 1;
     std::size_t held_ = 0;
+    std::size_t firstHeld_ = 0;  // every directory before it has given up its descriptor
     std::vector<PosixDirectory*> open_;
 };
 
@@ -207,7 +222,9 @@ class PosixDirectory final : public OpenDirectory {
           identity_(identity) {
         if (parent_ != nullptr)
             ++parent_->children_;
-        budget_->Opened(*this);
+        top_ = parent_ != nullptr ? parent_->top_ : this;
+        top_->walked_.insert(identity_);
+        place_ = budget_->Opened(*this);
     }
 
     ~PosixDirectory() override {
@@ -221,7 +238,8 @@ class PosixDirectory final : public OpenDirectory {
             close(fd_);
             budget_->DescriptorGiven();
         }
-        budget_->Closed(*this);
+        top_->walked_.erase(top_->walked_.find(identity_));
+        budget_->Closed(place_);
     }
 
     SystemError MakeCurrent() override {
@@ -296,6 +314,9 @@ class PosixDirectory final : public OpenDirectory {
 
     // Gives up the descriptor to stay within the budget; only a directory with open
     // subdirectories can, since coming back from one finds it again.
+    bool HoldsDescriptor() const { return fd_ >= 0; }
+    void MovePlace(std::size_t place) { place_ = place; }
+
     bool GiveUpDescriptor() {
         if (fd_ < 0 || children_ == 0)
             return false;
@@ -325,7 +346,7 @@ class PosixDirectory final : public OpenDirectory {
         }
         fd_ = fd;
         readable_ = false;
-        budget_->DescriptorTaken();
+        budget_->DescriptorTaken(place_);
         return true;
     }
 
@@ -359,25 +380,21 @@ class PosixDirectory final : public OpenDirectory {
         }
         fd_ = fd;
         readable_ = false;
-        budget_->DescriptorTaken();
+        budget_->DescriptorTaken(place_);
     }
 
     // True when `identity` is one of the directories being walked, or one that holds the
     // first of them: a bind mount of the tree inside itself, entered again, would lead
     // through the tree again and above it out of it.
     bool HoldsTheTree(Identity identity) {
-        PosixDirectory* top = this;
-        for (PosixDirectory* d = this; d != nullptr; d = d->parent_) {
-            if (d->identity_ == identity)
-                return true;
-            top = d;
-        }
-        if (!top->ancestors_) {
-            top->ancestors_.emplace();
+        if (top_->walked_.contains(identity))
+            return true;
+        if (!top_->ancestors_) {
+            top_->ancestors_.emplace();
             SystemError ignored;
-            int fd = top->Fd(ignored);
+            int fd = top_->Fd(ignored);
             bool own = false;
-            for (std::optional<Identity> last = top->identity_; fd >= 0;) {
+            for (std::optional<Identity> last = top_->identity_; fd >= 0;) {
                 const int up = openat(fd, "..", kPathFlags);
                 if (own)
                     close(fd);
@@ -386,14 +403,13 @@ class PosixDirectory final : public OpenDirectory {
                 const std::optional<Identity> next = up >= 0 ? IdentityOf(up) : std::nullopt;
                 if (!next || next == last)
                     break;
-                top->ancestors_->push_back(*next);
+                top_->ancestors_->insert(*next);
                 last = next;
             }
             if (own && fd >= 0)
                 close(fd);
         }
-        return std::find(top->ancestors_->begin(), top->ancestors_->end(), identity) !=
-               top->ancestors_->end();
+        return top_->ancestors_->contains(identity);
     }
 
     std::shared_ptr<DescriptorBudget> budget_;
@@ -404,23 +420,39 @@ class PosixDirectory final : public OpenDirectory {
     bool read_ = false;  // listed through fd_ before
     Identity identity_;
     std::size_t children_ = 0;
-    SystemError lost_;                                // why the descriptor could not be had again
-    std::optional<std::vector<Identity>> ancestors_;  // of a top directory, found when needed
+    std::size_t place_ = 0;          // in the budget's order
+    PosixDirectory* top_ = nullptr;  // the outermost of the open directories it is in
+    SystemError lost_;               // why the descriptor could not be had again
+    // Of the outermost directory only: the open directories it holds, and the directories
+    // that hold it, found when first needed.
+    std::unordered_multiset<Identity, IdentityHash> walked_;
+    std::optional<std::unordered_set<Identity, IdentityHash>> ancestors_;
 };
 
-void DescriptorBudget::Opened(PosixDirectory& directory) {
-    if (open_.empty())
+std::size_t DescriptorBudget::Opened(PosixDirectory& directory) {
+    if (open_.empty()) {
         limit_ = fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+        firstHeld_ = 0;
+    }
     open_.push_back(&directory);
     ++held_;
-    for (auto it = open_.begin(); held_ > limit_ && it != open_.end(); ++it)
-        (*it)->GiveUpDescriptor();
+    for (; held_ > limit_ && firstHeld_ + 1 < open_.size(); ++firstHeld_)
+        if (!open_[firstHeld_]->GiveUpDescriptor() && open_[firstHeld_]->HoldsDescriptor())
+            break;  // one without open subdirectories could not be found again
+    return open_.size() - 1;
 }
 
-void DescriptorBudget::Closed(PosixDirectory& directory) {
-    const auto it = std::find(open_.rbegin(), open_.rend(), &directory);
-    if (it != open_.rend())
-        open_.erase(std::next(it).base());
+void DescriptorBudget::Closed(std::size_t place) {
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(place));
+    if (place < open_.size())
+        Renumber();  // not the innermost: a rare order, never a walk's
+    firstHeld_ = std::min(firstHeld_, open_.size());
+}
+
+void DescriptorBudget::Renumber() {
+    for (std::size_t i = 0; i < open_.size(); ++i)
+        open_[i]->MovePlace(i);
+    firstHeld_ = 0;
 }
 
 PosixFileSystem::PosixFileSystem() : budget_(std::make_shared<DescriptorBudget>(std::nullopt)) {}
