@@ -7,7 +7,10 @@ descriptors. With 4 (0 to 2 are taken) the run can hold its top directory but ha
 descriptor left to enter the subdirectory with: the run ends there with the input/output
 error, "Too many open files", and never takes the shortage for an empty directory.
 
-usage: deep_trees.py KALVIX default|64|4"""
+The same chain with a call stack of 256 KiB: a walk that takes a frame of it a level runs
+out of it long before the deepest level.
+
+usage: deep_trees.py KALVIX default|64|4|stack"""
 
 import os
 import re
@@ -57,6 +60,9 @@ def limited(descriptors: int, command) -> list:
     return [prlimit(), "--nofile=%d:%d" % (descriptors, descriptors), *command]
 
 
+SMALL_STACK = 256 * 1024
+
+
 def run(command, what: str) -> harness.Run:
     result = harness.run_kalvix(command[0], command[1:], timeout=600,
                                 env=harness.headless_env())
@@ -84,6 +90,17 @@ def deep_chain(kalvix: str, scratch: str, descriptors) -> None:
     what = "a chain of %d levels, %s" % (
         DEPTH, "%d descriptors" % descriptors if descriptors else "the default descriptors")
     root = os.path.join(scratch, "deep-%s" % (descriptors or "default"))
+    walk_chain(root, what, limited(descriptors, [kalvix]) if descriptors else [kalvix],
+               starved_check=bool(descriptors))
+
+
+def deep_chain_small_stack(kalvix: str, scratch: str, _) -> None:
+    what = "a chain of %d levels, a stack of %d KiB" % (DEPTH, SMALL_STACK // 1024)
+    walk_chain(os.path.join(scratch, "deep-stack"), what,
+               [prlimit(), "--stack=%d:%d" % (SMALL_STACK, SMALL_STACK), kalvix])
+
+
+def walk_chain(root: str, what: str, program: list, starved_check: bool = False) -> None:
     os.mkdir(root)
     harness.build_chain(root, RUSSIAN_DIR, DEPTH, RUSSIAN_FILE, CONTENT)
     before = harness.snapshot_chain(root)
@@ -92,9 +109,8 @@ def deep_chain(kalvix: str, scratch: str, descriptors) -> None:
     check(len(os.path.abspath(root)) + DEPTH * (len(RUSSIAN_DIR) + 1) > 10 * os.pathconf(
         "/", "PC_PATH_MAX"), "the chain does not pass the path limit far enough")
 
-    command = [kalvix, "r", "o", root]
-    result = run(limited(descriptors, command) if descriptors else command, what)
-    if descriptors:
+    result = run([*program, "r", "o", root], what)
+    if starved_check:
         skip_if_sanitizer_starved(result, what)
     check(result.returncode == 0 and not result.stderr, "%s: %s" % (what, describe(result)))
     got = harness.snapshot_chain(root)
@@ -125,7 +141,8 @@ def too_few_to_enter(kalvix: str, scratch: str, _) -> None:
 
 def main() -> None:
     kalvix = harness.kalvix_path()
-    cases = {"default": (deep_chain, None), "64": (deep_chain, 64), "4": (too_few_to_enter, 4)}
+    cases = {"default": (deep_chain, None), "64": (deep_chain, 64), "4": (too_few_to_enter, 4),
+             "stack": (deep_chain_small_stack, None)}
     if len(sys.argv) < 3 or sys.argv[2] not in cases:
         harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(cases)))
     test, descriptors = cases[sys.argv[2]]
