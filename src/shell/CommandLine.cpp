@@ -106,22 +106,20 @@ Invocation ReadArguments(int argc, const char* const* argv) {
         return invocation;
     }
     const int given = argc - i;
+    const auto empty = [&](int n) { return argv[i + n][0] == '\0'; };
     // An empty first argument alone is the start without arguments it reads as.
-    if (given == 0 || (given == 1 && argv[i][0] == '\0'))
+    if (given == 0 || (given == 1 && empty(0)))
         return invocation;
-    invocation.action = Action::UsageError;
-    if (argv[i][0] == '\0')
-        invocation.problem = UsageProblem::EmptyFirstArgument;
-    else if (given == 1)
-        invocation.problem = UsageProblem::MissingSecondAndDirectory;
-    else if (given == 2)
-        invocation.problem = UsageProblem::MissingDirectory;
-    else if (argv[i + 2][0] == '\0')
-        invocation.problem = UsageProblem::EmptyDirectory;
-    else
-        invocation.action = Action::Run;
-    if (invocation.action == Action::UsageError)
+    invocation.problem = empty(0)     ? UsageProblem::EmptyFirstArgument
+                         : given == 1 ? UsageProblem::MissingSecondAndDirectory
+                         : given == 2 ? UsageProblem::MissingDirectory
+                         : empty(2)   ? UsageProblem::EmptyDirectory
+                                      : UsageProblem::None;
+    if (invocation.problem != UsageProblem::None) {
+        invocation.action = Action::UsageError;
         return invocation;
+    }
+    invocation.action = Action::Run;
     for (int n = 0; n < 3; ++n)
         invocation.items.emplace_back(argv[i + n]);
     for (int extra = i + 3; extra < argc; ++extra)
