@@ -36,6 +36,7 @@ class TakenNames {
     // True when the name whose folded form is `folded` is taken in `listing`'s directory.
     bool Holds(const std::string& folded, const Listing& listing) {
         if (!built_) {
+            folded_.reserve(listing.Size());
             for (std::size_t i = 0; i < listing.Size(); ++i)
                 if (!HasCyrillic(listing[i].name))
                     folded_.insert(FoldCase(listing[i].name));

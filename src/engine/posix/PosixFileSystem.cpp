@@ -274,13 +274,13 @@ class PosixDirectory final : public OpenDirectory {
         const int fd = Fd(error);
         if (fd < 0)
             return error;
-        const std::string source(from);
-        const std::string target(to);
-        if (renameat2(fd, source.c_str(), fd, target.c_str(), RENAME_NOREPLACE) == 0)
+        from_.assign(from);
+        to_.assign(to);
+        if (renameat2(fd, from_.c_str(), fd, to_.c_str(), RENAME_NOREPLACE) == 0)
             return {};
         if (!RefusesNoReplace(errno))
             return LastError();
-        return RenameWithoutNoReplace(fd, source.c_str(), target.c_str());
+        return RenameWithoutNoReplace(fd, from_.c_str(), to_.c_str());
     }
 
     Opened OpenSubdirectory(std::string_view name) override {
@@ -416,8 +416,9 @@ class PosixDirectory final : public OpenDirectory {
     PosixDirectory* parent_;
     std::string name_;
     int fd_;
-    bool readable_;      // open for reading, not by O_PATH
-    bool read_ = false;  // listed through fd_ before
+    bool readable_;          // open for reading, not by O_PATH
+    bool read_ = false;      // listed through fd_ before
+    std::string from_, to_;  // the names of a rename as C strings, kept for the next one
     Identity identity_;
     std::size_t children_ = 0;
     std::size_t place_ = 0;          // in the budget's order
