@@ -91,7 +91,10 @@ std::string PathForLine(std::string_view path) {
 std::string QuotedArgument(std::string_view argument) {
     if (NeedsEscapes(argument) || argument.find('\'') != std::string_view::npos)
         return DollarQuoted(argument);
-    return "'" + std::string(argument) + "'";
+    std::string quoted(1, '\'');
+    quoted.append(argument);
+    quoted.push_back('\'');
+    return quoted;
 }
 
 std::string ErrorLine(std::string_view title, const std::exception& error) {
