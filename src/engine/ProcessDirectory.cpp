@@ -27,9 +27,11 @@ bool IsUsableName(std::string_view name) {
 // with them is compared with every name the slow way.
 class TakenNames {
   public:
+    // A new set, not a cleared one: clearing costs the buckets of the largest directory
+    // this level ever held, again for every directory after it.
     void Reset() {
         built_ = false;
-        folded_.clear();
+        folded_ = {};
         renamed_.clear();
     }
 

@@ -264,11 +264,15 @@ class AsNobody : public ::testing::Test {
             const std::string limit = std::to_string(descriptors);
             command = {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit};
         }
-        for (const std::string& part :
-             {std::string("/usr/bin/setpriv"), std::string("--reuid=nobody"),
-              std::string("--regid=nogroup"), std::string("--clear-groups"), executable,
-              std::string("r"), std::string("o"), sandbox.Path(directory)})
-            command.push_back(part);
+        const std::vector<std::string> run{"/usr/bin/setpriv",
+                                           "--reuid=nobody",
+                                           "--regid=nogroup",
+                                           "--clear-groups",
+                                           executable,
+                                           "r",
+                                           "o",
+                                           sandbox.Path(directory)};
+        command.insert(command.end(), run.begin(), run.end());
         return RunCommand(command, "/");
     }
 

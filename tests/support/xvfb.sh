@@ -78,3 +78,13 @@ print_logs() {
             -e '^_XSERVTransMakeAllCOTSServerListeners: server already running$' "$file" || true
     done >&2
 }
+
+# The EXIT trap of such a test: on a failure, what LOG... and the X server wrote; then
+# every process it started in the background is ended and its scratch directory removed.
+end_xvfb_test() {
+    local status=$? pid
+    ((status == 0)) || print_logs "$@" "$work/xvfb.log"
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}

@@ -295,7 +295,7 @@ class PosixDirectory final : public OpenDirectory {
             error = LastError();
             // A link by now, which O_NOFOLLOW refuses: not entered, as no link is.
             struct stat st;
-            if ((errno == ELOOP || errno == ENOTDIR) &&
+            if ((error.native == ELOOP || error.native == ENOTDIR) &&
                 fstatat(fd, childName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(st.st_mode))
                 return {};
@@ -312,11 +312,11 @@ class PosixDirectory final : public OpenDirectory {
                 {}};
     }
 
-    // Gives up the descriptor to stay within the budget; only a directory with open
-    // subdirectories can, since coming back from one finds it again.
     bool HoldsDescriptor() const { return fd_ >= 0; }
     void MovePlace(std::size_t place) { place_ = place; }
 
+    // Gives up the descriptor to stay within the budget; only a directory with open
+    // subdirectories can, since coming back from one finds it again.
     bool GiveUpDescriptor() {
         if (fd_ < 0 || children_ == 0)
             return false;

@@ -21,17 +21,8 @@ mkdir -p "$artifacts"
 picture=$artifacts/about-box.png
 rm -f "$picture"
 work=$(mktemp -d)
-xvfb_pid='' app=''
-# Each step may fail without stopping the rest: a server left running would hold the
-# test's output open.
-cleanup() {
-    local status=$?
-    ((status == 0)) || print_logs "$work/app.log" "$work/xvfb.log"
-    [[ -z $app ]] || kill "$app" 2>/dev/null || true
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# A server left running would hold the test's output open.
+trap 'end_xvfb_test "$work/app.log"' EXIT
 
 start_xvfb || fail "no X server"
 
@@ -63,5 +54,4 @@ dx=$((X + WIDTH / 2 - xvfb_width / 2)) dy=$((Y + HEIGHT / 2 - xvfb_height / 2))
 xdotool windowfocus --sync "$box" key Escape
 wait_for_exit "$app" || fail "Esc did not close the box within $step_seconds s"
 wait "$app" || fail "the program failed"
-app=''
 echo "screenshot: $picture (box $box_geometry, $colours colours)"

@@ -15,18 +15,9 @@ done
 mkdir -p "$artifacts"
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    local status=$?
-    ((status == 0)) || print_logs "$work/window.out" "$work/error.out" "$work/error.err" "$work/xvfb.log"
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_xvfb_test "$work/window.out" "$work/error.out" "$work/error.err"' EXIT
 
 start_xvfb
-pids+=("$xvfb_pid")
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -67,8 +58,7 @@ area_painted() {
 
 # 1. The interactive window.
 "$kalvix" >"$work/window.out" 2>&1 &
-pids+=($!)
-app=${pids[-1]}
+app=$!
 poll "$app" visible "Kalvix Renamer v 1.1" || { fail "no window: $poll_failure"; exit 1; }
 info=$(xwininfo -id "$window")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
@@ -104,8 +94,7 @@ poll "$xvfb_pid" gone || fail "the first window stays after its program ended: $
 # 2. A command line whose directory is missing: the error box, then the window; the
 # error's line goes to standard error all the same.
 "$kalvix" r o "$work/missing" >"$work/error.out" 2>"$work/error.err" &
-pids+=($!)
-app=${pids[-1]}
+app=$!
 poll "$app" visible kalvix || { fail "no error box: $poll_failure"; exit 1; }
 box=$window
 eval "$(xdotool getwindowgeometry --shell "$box")"

@@ -16,16 +16,7 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-xvfb_pid='' app=''
-cleanup() {
-    local status=$?
-    ((status == 0)) || print_logs "$work/kalvix.out" "$work/xvfb.log"
-    [[ -z $app ]] || kill "$app" 2>/dev/null || true
-    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_xvfb_test "$work/kalvix.out"' EXIT
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -54,11 +45,9 @@ for start in window "error box"; do
     poll "$app" shown || { echo "FAIL: $start: not shown: $poll_failure" >&2; exit 1; }
     kill "$app"
     wait "$app" 2>/dev/null || true
-    app=''
     # With its last client gone, the server ends.
     wait_for_exit "$xvfb_pid" || { echo "FAIL: Xvfb -terminate did not end" >&2; exit 1; }
     wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=''
     rm -f "$work/display"
     echo "ok   $start: shown, and the server kept a client throughout"
 done
