@@ -6,17 +6,20 @@ void Listing::Clear() {
     names_.clear();
     ends_.clear();
     kinds_.clear();
+    hidden_.clear();
 }
 
-void Listing::Add(std::string_view name, EntryKind kind) {
+void Listing::Add(std::string_view name, EntryKind kind, bool hidden) {
     names_.append(name);
     ends_.push_back(static_cast<std::uint32_t>(names_.size()));
     kinds_.push_back(kind);
+    hidden_.push_back(hidden);
 }
 
 DirectoryEntry Listing::operator[](std::size_t index) const {
     const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
-    return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index]};
+    return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index],
+            hidden_[index]};
 }
 
 SystemError MakeCurrent(FileSystem& fileSystem, const std::string& path) {

@@ -1,6 +1,8 @@
-// The three file system operations the walk relies on: make a directory current, list
-// it, rename within it. A directory is opened once and stays the same directory for as
-// long as it is open, whatever happens to its path meanwhile.
+// The program's only way to the operating system's files: the three operations the walk
+// relies on (make a directory current, list it, rename within it), and what the start
+// and the directory list need (the current directory, whether a path is a directory, the
+// volumes). A directory is opened once and stays the same directory for as long as it
+// is open, whatever happens to its path meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +12,6 @@
 #include <vector>
 
 namespace kalvix {
-
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
 
 // A failure as the system reported it. `code`, a Windows system error code, chooses the
 // text of an input/output error; `native`, the platform's own number (errno on Linux),
@@ -28,9 +24,6 @@ struct SystemError {
     explicit operator bool() const { return code != 0; }
 };
 
-// The error of a rename onto a name that the directory already holds.
-SystemError NameTakenError();
-
 enum class EntryKind : std::uint8_t {
     File,
     Directory,
@@ -41,6 +34,7 @@ enum class EntryKind : std::uint8_t {
 struct DirectoryEntry {
     std::string_view name;
     EntryKind kind;
+    bool hidden;  // a dot name on Linux; the hidden or system attribute on Windows
 
     bool CountsAsDirectory() const {
         return kind == EntryKind::Directory || kind == EntryKind::LinkToDirectory;
@@ -52,7 +46,7 @@ struct DirectoryEntry {
 class Listing {
   public:
     void Clear();
-    void Add(std::string_view name, EntryKind kind);
+    void Add(std::string_view name, EntryKind kind, bool hidden);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
@@ -61,6 +55,7 @@ class Listing {
     std::string names_;
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
+    std::vector<bool> hidden_;
 };
 
 class OpenDirectory;
@@ -89,12 +84,25 @@ class OpenDirectory {
     virtual Opened OpenSubdirectory(std::string_view name) = 0;
 };
 
+// A volume the drive selector lists: a mounted file system on Linux, a drive on Windows.
+struct Volume {
+    std::string rootPath;  // "/", a mount point without a trailing separator, or "C:\"
+    std::string name;      // the volume's label or device; may be empty
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
     // Opens the directory at the absolute `path`, following symbolic links in it.
     virtual Opened Open(const std::string& path) = 0;
+    // The process's current directory as the system reports it, a full path.
+    virtual SystemError CurrentDirectory(std::string& out) = 0;
+    // No error when `path` names an existing directory, links followed; otherwise what
+    // stops it, "not a directory" (267) for an entry of another kind.
+    virtual SystemError FindDirectory(const std::string& path) = 0;
+    // The volumes that are mounted and ready, in no particular order.
+    virtual std::vector<Volume> Volumes() = 0;
 };
 
 // Opens the directory at `path` and makes it current.

@@ -7,6 +7,8 @@
 
 #include "InOutError.h"
 #include "NameCase.h"
+#include "PathRules.h"
+#include "SystemErrors.h"
 #include "Transliteration.h"
 
 namespace kalvix {
@@ -91,10 +93,11 @@ class Walk {
 
     void Run(std::string_view path) {
         path_.assign(path);
-        if (!path_.empty() && path_.back() == kPathSeparator)
+        if (!path_.empty() && IsPathSeparator(path_.back()))
             path_.pop_back();
-        // The root's path is empty here, so that its entries are the separator and a name.
-        const std::string top = path_.empty() ? std::string(1, kPathSeparator) : path_;
+        // A root's path is empty or "C:" here, so that its entries are it, the separator
+        // and a name.
+        const std::string top = DirectoryPath(path_);
         Opened opened = fileSystem_.Open(top);
         SystemError error = opened.error;
         if (opened.directory)
@@ -130,7 +133,7 @@ class Walk {
         level.next = 0;
         level.taken.Reset();
         if (const SystemError error = level.directory->List(level.listing)) {
-            const std::string here = level.base > 0 ? path_ : std::string(1, kPathSeparator);
+            const std::string here = DirectoryPath(path_);
             if (error.shortage)
                 throw EInOutError(error.code, here);
             if (report_ != nullptr)

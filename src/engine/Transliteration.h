@@ -10,12 +10,9 @@ namespace kalvix {
 // the Windows ANSI interface gives one byte a character in code page 1251.
 enum class NameEncoding { Utf8, Windows1251 };
 
-// The encoding of the names this platform's file system hands over.
-#ifdef _WIN32
-inline constexpr NameEncoding kNativeEncoding = NameEncoding::Windows1251;
-#else
+// The encoding of the names the file systems hand over: Linux's own, and the one the
+// Windows build converts the wide-character names to, whatever the ANSI code page.
 inline constexpr NameEncoding kNativeEncoding = NameEncoding::Utf8;
-#endif
 
 // True when `name` holds at least one of the 66 letters of the Russian alphabet.
 bool HasCyrillic(std::string_view name, NameEncoding encoding = kNativeEncoding);

@@ -1,11 +1,7 @@
 #include "CommandLine.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "InOutError.h"
-#include "PosixErrors.h"
+#include "PathRules.h"
 
 namespace kalvix {
 namespace {
@@ -25,26 +21,16 @@ bool ContainsEither(std::string_view text, char lower, char upper) {
     return Contains(text, lower) || Contains(text, upper);
 }
 
+constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+
 // The directory argument as an absolute path; it must name an existing directory.
-std::string ResolveDirectoryArgument(const std::string& argument,
-                                     const std::string& startDirectory) {
-    if (argument.empty())
-        throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
-    std::string path = argument;
-    if (path.front() != '/') {
-        // Read against anything else, the path would name some other directory.
-        if (startDirectory.empty())
-            throw EInOutError(SystemErrorCodeFromErrno(ENOENT), argument);
-        path = startDirectory;
-        if (path.back() != '/')
-            path.push_back('/');
-        path += argument;
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        throw EInOutError(SystemErrorCodeFromErrno(errno), argument);
-    if (!S_ISDIR(st.st_mode))
-        throw EInOutError(SystemErrorCodeFromErrno(ENOTDIR), argument);
+std::string ResolveDirectoryArgument(const std::string& argument, const std::string& startDirectory,
+                                     FileSystem& fileSystem) {
+    const std::string path = ResolvePath(argument, startDirectory);
+    if (path.empty())
+        throw EInOutError(kFileNotFound, argument);
+    if (const SystemError error = fileSystem.FindDirectory(path))
+        throw EInOutError(error.code, argument);
     return path;
 }
 
@@ -127,6 +113,27 @@ Invocation ReadArguments(int argc, const char* const* argv) {
     return invocation;
 }
 
+Invocation ReadCommandLine(std::vector<std::string> items) {
+    using Action = Invocation::Action;
+    Invocation invocation;
+    if (items.empty())
+        items.emplace_back("kalvix");
+    const std::size_t given = items.size() - 1;
+    if (given > 3) {
+        invocation.ignored.assign(items.begin() + 4, items.end());
+        items.resize(4);
+    }
+    invocation.problem = given == 0   ? UsageProblem::None
+                         : given == 1 ? UsageProblem::MissingSecondAndDirectory
+                         : given == 2 ? UsageProblem::MissingDirectory
+                                      : UsageProblem::None;
+    invocation.action = given == 0                                 ? Action::Window
+                        : invocation.problem != UsageProblem::None ? Action::UsageError
+                                                                   : Action::Run;
+    invocation.items = std::move(items);
+    return invocation;
+}
+
 std::string_view ParamStr(const std::vector<std::string>& items, std::size_t n) {
     return n < items.size() ? std::string_view(items[n]) : std::string_view();
 }
@@ -147,13 +154,13 @@ WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second
 }
 
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
-                        CommandLineTarget& target) {
+                        FileSystem& fileSystem, CommandLineTarget& target) {
     const std::string_view first = ParamStr(items, 1);
     if (first.empty())
         return false;
     target.SetOptions(ApplyOptionArguments(first, ParamStr(items, 2), target.Options()));
     const std::string directory =
-        ResolveDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory);
+        ResolveDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory, fileSystem);
     target.SelectDriveOf(directory);
     target.SelectDirectory(directory);
     target.ClickStart();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "FileSystem.h"
+
 namespace kalvix {
 
 // The items of a raw command line as Windows hands it over, the program's own path
@@ -39,6 +41,10 @@ struct Invocation {
 
 // Reads argv as the shell hands it over: an empty item is an empty argument.
 Invocation ReadArguments(int argc, const char* const* argv);
+
+// Reads the items of a Windows command line (SplitCommandLine's): every item after the
+// program's path is an argument, and none is empty.
+Invocation ReadCommandLine(std::vector<std::string> items);
 
 // Argument n (1 for the first after the program's path); empty past the last one.
 std::string_view ParamStr(const std::vector<std::string>& items, std::size_t n);
@@ -77,6 +83,6 @@ class CommandLineTarget {
 // removed). Throws EInOutError, as the steps do, when the named directory does not
 // exist or a directory cannot be entered.
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
-                        CommandLineTarget& target);
+                        FileSystem& fileSystem, CommandLineTarget& target);
 
 }  // namespace kalvix

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "InOutError.h"
+#include "PathRules.h"
 #include "Utf8.h"
 
 namespace kalvix {
@@ -63,7 +64,7 @@ std::string DollarQuoted(std::string_view text) {
 }  // namespace
 
 std::string ApplicationTitle(std::string_view executablePath) {
-    std::string_view name = executablePath.substr(executablePath.find_last_of('/') + 1);
+    std::string_view name = LastComponent(executablePath);
     name = name.substr(0, name.find('.'));
     std::string title(name);
     for (std::size_t i = 1; i < title.size(); ++i)

@@ -39,7 +39,7 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
     FileSystem& fileSystem_;
     WalkReport* report_;
     WalkOptions options_;
-    std::string directory_ = "/";
+    std::string directory_;
     bool startEnabled_ = true;
     std::string startCaption_;
 };

@@ -1,7 +1,7 @@
 #include "RunReport.h"
 
 #include "ErrorReport.h"
-#include "PosixErrors.h"
+#include "SystemErrors.h"
 
 namespace kalvix {
 

@@ -78,9 +78,16 @@ std::string UsageErrorText(std::string_view title, UsageProblem problem,
             text += entry.text;
     if (problem == UsageProblem::UnknownOption)
         text += QuotedArgument(offending);
+#ifdef _WIN32
+    // Windows reads every item as an argument: there is no --help to point to.
+    text += "\nUsage: ";
+    text += title;
+    text += " OPTION1 OPTION2 DIRECTORY\n";
+#else
     text += "\nTry '";
     text += title;
     text += " --help' for more information.\n";
+#endif
     return text;
 }
 

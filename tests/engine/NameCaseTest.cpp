@@ -20,8 +20,12 @@ TEST(NameCase, NamesAreTheSameWhenTheirSimpleUpperCaseIs) {
         {"Dom-é", "DOM-É", true},
         {"Ёж", "ёЖ", true},
         {"σοφία", "ΣΟΦΊΑ", true},
+#ifndef _WIN32
+        // Unicode's own mapping; on Windows the system's table decides, as MoveFileW
+        // does, and Wine's maps neither of these.
         {"ς", "σ", true},  // both Σ
         {"ǆ", "ǅ", true},  // lower and title case of Ǆ
+#endif
         {"straße", "STRASSE", false},
         {"Mat", "Mat ", false},
         {"Мат", "Mat", false},  // other letters, however alike

@@ -19,8 +19,8 @@ class Utf8Names : public testing::TestWithParam<NameCase> {};
 
 TEST_P(Utf8Names, TransliterateAndRecognise) {
     const NameCase& c = GetParam();
-    EXPECT_EQ(Transliterate(c.name), c.latin);
-    EXPECT_EQ(HasCyrillic(c.name), c.name != c.latin);
+    EXPECT_EQ(Transliterate(c.name, NameEncoding::Utf8), c.latin);
+    EXPECT_EQ(HasCyrillic(c.name, NameEncoding::Utf8), c.name != c.latin);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,12 +78,12 @@ TEST(Alphabet, EveryLetterInBothEncodings) {
     ASSERT_EQ(std::size(kAlphabet), 66u);
     for (const Letter& letter : kAlphabet) {
         const std::string ansi(1, static_cast<char>(letter.ansi));
-        EXPECT_TRUE(HasCyrillic(letter.utf8)) << letter.utf8;
+        EXPECT_TRUE(HasCyrillic(letter.utf8, NameEncoding::Utf8)) << letter.utf8;
         EXPECT_TRUE(HasCyrillic(ansi, NameEncoding::Windows1251)) << letter.utf8;
-        EXPECT_EQ(Transliterate(letter.utf8), letter.latin) << letter.utf8;
+        EXPECT_EQ(Transliterate(letter.utf8, NameEncoding::Utf8), letter.latin) << letter.utf8;
         EXPECT_EQ(Transliterate(ansi, NameEncoding::Windows1251), letter.latin) << letter.utf8;
         // Each letter's output depends on that letter alone.
-        EXPECT_EQ(Transliterate(std::string("x") + letter.utf8 + "x"),
+        EXPECT_EQ(Transliterate(std::string("x") + letter.utf8 + "x", NameEncoding::Utf8),
                   std::string("x") + letter.latin + "x");
     }
 }
@@ -123,7 +123,7 @@ TEST(Utf8, ResultIsNeverLongerInBytes) {
     for (const Letter& a : kAlphabet)
         for (const Letter& b : kAlphabet) {
             const std::string name = std::string(a.utf8) + b.utf8;
-            EXPECT_LE(Transliterate(name).size(), name.size()) << name;
+            EXPECT_LE(Transliterate(name, NameEncoding::Utf8).size(), name.size()) << name;
         }
 }
 
@@ -134,9 +134,9 @@ TEST(Utf8, ScratchBufferIsReusedAcrossNames) {
     EXPECT_EQ(TransliterateInto("Дом", NameEncoding::Utf8, buffer), "Dom");
     EXPECT_EQ(TransliterateInto("", NameEncoding::Windows1251, buffer), "");
     // Long ASCII runs, on either side of a letter, cross the eight-byte steps intact.
-    EXPECT_EQ(TransliterateInto("abcdefghijklmnoЖpqrstuvwxyz0123456789", NameEncoding::Utf8,
-                                buffer),
-              "abcdefghijklmnoZHpqrstuvwxyz0123456789");
+    EXPECT_EQ(
+        TransliterateInto("abcdefghijklmnoЖpqrstuvwxyz0123456789", NameEncoding::Utf8, buffer),
+        "abcdefghijklmnoZHpqrstuvwxyz0123456789");
 }
 
 }  // namespace

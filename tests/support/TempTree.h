@@ -16,11 +16,13 @@ class TempTree {
 
     // The absolute path of the tree's root, without a trailing separator.
     const std::string& Root() const { return root_; }
-    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    // `relative` ("/"-separated) below the root, written with the system's separator.
+    std::string Path(const std::string& relative) const;
 
     // Creates a file (and its parent directories) holding `content`, by default its own path.
     void File(const std::string& relative, const std::string& content = {}) const;
     void Dir(const std::string& relative) const;
+    // A symbolic link; Linux only, as Windows' tests never hold Linux links.
     void Link(const std::string& relative, const std::string& target) const;
     std::string Read(const std::string& relative) const;
 

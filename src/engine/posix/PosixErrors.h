@@ -1,9 +1,7 @@
 // The errors of Linux and other POSIX systems, in the one form the program carries.
 #pragma once
 
-#include <string>
-
-#include "FileSystem.h"
+#include "SystemErrors.h"
 
 namespace kalvix {
 
@@ -11,8 +9,5 @@ namespace kalvix {
 int SystemErrorCodeFromErrno(int errnoValue);
 
 SystemError SystemErrorFromErrno(int errnoValue);
-
-// The system's own description of the error, such as "File exists".
-std::string SystemErrorText(const SystemError& error);
 
 }  // namespace kalvix

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "BlockedSignals.h"
 #include "PosixErrors.h"
+#include "PosixVolumes.h"
 
 namespace kalvix {
 namespace {
@@ -117,7 +119,9 @@ SystemError ReadEntries(int fd, Listing& out) {
             return LastError();
         for (ssize_t at = 0; at < read;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name));
+            // Linux has no hidden attribute; a dot name is what its tools hide.
+            out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name),
+                    entry->d_name[0] == '.');
             at += entry->d_reclen;
         }
     }
@@ -473,6 +477,26 @@ Opened PosixFileSystem::Open(const std::string& path) {
         return {nullptr, error};
     }
     return {std::make_unique<PosixDirectory>(budget_, nullptr, path, fd, readable, *identity), {}};
+}
+
+SystemError PosixFileSystem::CurrentDirectory(std::string& out) {
+    // The C library's own buffer, as long as the path is.
+    const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+    if (!path)
+        return LastError();
+    out = path.get();
+    return {};
+}
+
+SystemError PosixFileSystem::FindDirectory(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return LastError();
+    return S_ISDIR(st.st_mode) ? SystemError{} : SystemErrorFromErrno(ENOTDIR);
+}
+
+std::vector<Volume> PosixFileSystem::Volumes() {
+    return MountedVolumes();
 }
 
 }  // namespace kalvix

@@ -23,6 +23,9 @@ class PosixFileSystem final : public FileSystem {
     explicit PosixFileSystem(std::size_t descriptors);
 
     Opened Open(const std::string& path) override;
+    SystemError CurrentDirectory(std::string& out) override;
+    SystemError FindDirectory(const std::string& path) override;
+    std::vector<Volume> Volumes() override;
 
   private:
     // Shared with the open directories, which may outlive this object.

@@ -49,9 +49,9 @@ kalvix::PathOrder LocaleOrder() {
 
 }  // namespace
 
-TJvDirectoryListBox::TJvDirectoryListBox(kalvix::DirectoryAccess& access,
+TJvDirectoryListBox::TJvDirectoryListBox(kalvix::FileSystem& fileSystem,
                                          const kalvix::Volumes& volumes, QWidget* parent)
-    : QListWidget(parent), selection_(access, volumes, LocaleOrder()) {
+    : QListWidget(parent), selection_(fileSystem, volumes, LocaleOrder()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setIconSize({settings::kSmallIcon, settings::kSmallIcon});

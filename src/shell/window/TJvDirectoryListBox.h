@@ -13,7 +13,7 @@ class TJvDirectoryListBox final : public QListWidget {
     Q_OBJECT
 
   public:
-    TJvDirectoryListBox(kalvix::DirectoryAccess& access, const kalvix::Volumes& volumes,
+    TJvDirectoryListBox(kalvix::FileSystem& fileSystem, const kalvix::Volumes& volumes,
                         QWidget* parent);
 
     // Starts from the current directory and enters `stored`; throws EInOutError.

@@ -1,9 +1,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
-#include <QStorageInfo>
 
 #include "AboutBox.h"
 #include "Application.h"
@@ -17,19 +15,6 @@
 #include "WindowSettings.h"
 
 namespace settings = kalvix::settings;
-
-namespace kalvix {
-
-std::vector<Volume> MountedVolumes() {
-    std::vector<Volume> volumes;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
-        if (storage.isValid() && storage.isReady())
-            volumes.push_back({QFile::encodeName(storage.rootPath()).toStdString(),
-                               storage.displayName().toStdString()});
-    return volumes;
-}
-
-}  // namespace kalvix
 
 namespace {
 
@@ -45,9 +30,8 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     : QWidget(nullptr, Qt::Tool),
       ownFileSystem_(OwnFileSystem(setup)),
       fileSystem_(setup.fileSystem ? *setup.fileSystem : *ownFileSystem_),
-      access_(fileSystem_),
-      volumes_(setup.volumes ? std::move(*setup.volumes) : kalvix::MountedVolumes()),
-      JvDirectoryListBox1(new TJvDirectoryListBox(access_, volumes_, this)),
+      volumes_(setup.volumes ? std::move(*setup.volumes) : fileSystem_.Volumes()),
+      JvDirectoryListBox1(new TJvDirectoryListBox(fileSystem_, volumes_, this)),
       JvDriveCombo1(new TJvDriveCombo(volumes_, this)),
       JvPanel1(new TJvPanel(this)),
       JvSpeedButton1(new TJvSpeedButton(QString::fromUtf8(kalvix::kStartCaption), JvPanel1)),
@@ -106,7 +90,8 @@ void TForm1::Handle(Handler&& handler) {
 void TForm1::FormCreate() {
     runReport_ = commandLineReport_;
     try {
-        commandLineCompleted_ = kalvix::PerformCommandLine(commandLine_, startDirectory_, *this);
+        commandLineCompleted_ =
+            kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
     } catch (const std::exception& error) {
         runReport_ = nullptr;
         // The box shows the error; the line keeps it where a script can read it.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "DirectoryAccess.h"
 #include "FileSystem.h"
 #include "RunReport.h"
 #include "Volumes.h"
@@ -28,12 +27,9 @@ struct WindowSetup {
     std::vector<std::string> commandLine;        // the program's path first, as ReadArguments
     std::string startDirectory;                  // the working directory the program started in
     FileSystem* fileSystem = nullptr;            // the system's own when null
-    std::optional<std::vector<Volume>> volumes;  // the mounted volumes when not given
+    std::optional<std::vector<Volume>> volumes;  // the file system's own when not given
     RunReport* commandLineReport = nullptr;      // hears what a command-line run passes over
 };
-
-// The mounted volumes that are valid and ready.
-std::vector<Volume> MountedVolumes();
 
 }  // namespace kalvix
 
@@ -43,7 +39,6 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     // Declared first: the controls below are built on them.
     std::unique_ptr<kalvix::FileSystem> ownFileSystem_;
     kalvix::FileSystem& fileSystem_;
-    kalvix::PosixDirectoryAccess access_;
     kalvix::Volumes volumes_;
 
   public:

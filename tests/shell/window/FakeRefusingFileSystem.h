@@ -22,6 +22,11 @@ class FakeRefusingFileSystem final : public FileSystem {
             key.pop_back();
         return Wrap(real_.Open(path), key);
     }
+    SystemError CurrentDirectory(std::string& out) override { return real_.CurrentDirectory(out); }
+    SystemError FindDirectory(const std::string& path) override {
+        return real_.FindDirectory(path);
+    }
+    std::vector<Volume> Volumes() override { return real_.Volumes(); }
 
   private:
     class Directory final : public OpenDirectory {

@@ -38,8 +38,7 @@ class Selection : public ::testing::Test {
   protected:
     Selection()
         : volumes_({{tree_.Path("b"), "Beta"}, {"/", ""}, {tree_.Path("a"), "Alpha"}}),
-          access_(fileSystem_),
-          list_(access_, volumes_, CaseBlind),
+          list_(fileSystem_, volumes_, CaseBlind),
           drive_(volumes_) {
         tree_.Dir("a/Music/Rock/beta");
         tree_.Dir("a/Music/Rock/Alpha");
@@ -76,7 +75,6 @@ class Selection : public ::testing::Test {
     TempTree tree_;
     Volumes volumes_;
     FakeRefusingFileSystem fileSystem_;
-    PosixDirectoryAccess access_;
     DirectorySelection list_;
     VolumeSelector drive_;
     int builds_ = 0;
@@ -237,25 +235,6 @@ TEST_F(Selection, ADirectoryThatDoesNotExistGivesTheCurrentDirectory) {
     ASSERT_EQ(chdir(tree_.Path("a/Music/Rock").c_str()), 0);
     list_.SetDirectory(tree_.Path("a/Nowhere"));
     EXPECT_EQ(list_.Directory(), tree_.Path("a/Music/Rock"));
-}
-
-TEST(Volumes, RootsHoldPaths) {
-    const struct {
-        const char* root;
-        const char* path;
-        bool holds;
-    } cases[] = {
-        {"/", "/", true},
-        {"/", "/home", true},
-        {"/home", "/home", true},
-        {"/home", "/home/a", true},
-        {"/home", "/homer", false},
-        {"/home", "/", false},
-        {"/home/", "/home/a", true},
-        {"", "/home", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RootHoldsPath(c.root, c.path), c.holds) << c.root << " " << c.path;
 }
 
 TEST(Volumes, SortedOnceAndTheLongestRootHoldsAPath) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "InOutError.h"
+#include "PathRules.h"
 
 namespace kalvix {
 
@@ -11,7 +12,7 @@ std::string VolumeSelector::Drive() const {
 }
 
 void VolumeSelector::SetDrive(std::string_view root) {
-    if (shown_ && volumes_[*shown_].rootPath == root) {
+    if (shown_ && SamePath(volumes_[*shown_].rootPath, root)) {
         if (shownChanged_)
             shownChanged_();
         return;
@@ -31,13 +32,13 @@ void VolumeSelector::ChooseRow(std::size_t index) {
         SetDrive(volumes_[index].rootPath);
 }
 
-DirectorySelection::DirectorySelection(DirectoryAccess& access, const Volumes& volumes,
+DirectorySelection::DirectorySelection(FileSystem& fileSystem, const Volumes& volumes,
                                        PathOrder order)
-    : access_(access), volumes_(volumes), order_(std::move(order)) {}
+    : fileSystem_(fileSystem), volumes_(volumes), order_(std::move(order)) {}
 
 void DirectorySelection::Start(const std::string& stored) {
     // A current directory that has been removed leaves nothing to start from but `stored`.
-    if (access_.CurrentDirectory(directory_) == 0)
+    if (!fileSystem_.CurrentDirectory(directory_))
         BuildRows();
     else
         directory_.clear();
@@ -59,11 +60,11 @@ void DirectorySelection::Link(VolumeSelector& drive) {
 }
 
 void DirectorySelection::SetDirectory(const std::string& value) {
-    if (value.empty() || value == directory_ || value.front() != kPathSeparator)
+    if (value.empty() || SamePath(value, directory_) || !IsAbsolutePath(value))
         return;
     if (drive_) {
         const std::string root = volumes_.RootOf(value);
-        if (root != volumes_.RootOf(directory_)) {
+        if (!SamePath(root, volumes_.RootOf(directory_))) {
             changingDrive_ = true;
             try {
                 drive_->SetDrive(root);
@@ -74,7 +75,7 @@ void DirectorySelection::SetDirectory(const std::string& value) {
             changingDrive_ = false;
         }
     }
-    if (access_.IsDirectory(value))
+    if (!fileSystem_.FindDirectory(value))
         Enter(value);
     else
         Enter(CurrentDirectory(value));
@@ -86,21 +87,21 @@ void DirectorySelection::OpenRow(std::size_t index) {
 }
 
 void DirectorySelection::DriveChanged(const std::string& root) {
-    if (root == volumes_.RootOf(directory_))
+    if (SamePath(root, volumes_.RootOf(directory_)))
         return;
-    if (const int code = access_.MakeCurrent(root))
-        throw EInOutError(code, root);
-    // Linux keeps no current directory a volume: choosing one enters its root.
+    // The volume's own current directory where the system keeps one, else its root.
+    if (const SystemError error = MakeCurrent(fileSystem_, VolumeEntry(root)))
+        throw EInOutError(error.code, root);
     directory_ = CurrentDirectory(root);
     if (!changingDrive_)
         BuildRows();
 }
 
 void DirectorySelection::Enter(const std::string& directory) {
-    if (access_.IsDirectory(directory_))
-        access_.MakeCurrent(directory_);
-    if (const int code = access_.MakeCurrent(directory))
-        throw EInOutError(code, directory);
+    if (!fileSystem_.FindDirectory(directory_))
+        MakeCurrent(fileSystem_, directory_);
+    if (const SystemError error = MakeCurrent(fileSystem_, directory))
+        throw EInOutError(error.code, directory);
     directory_ = CurrentDirectory(directory);
     BuildRows();
     if (drive_)
@@ -109,15 +110,15 @@ void DirectorySelection::Enter(const std::string& directory) {
 
 std::string DirectorySelection::CurrentDirectory(const std::string& failedPath) {
     std::string current;
-    if (const int code = access_.CurrentDirectory(current))
-        throw EInOutError(code, failedPath);
+    if (const SystemError error = fileSystem_.CurrentDirectory(current))
+        throw EInOutError(error.code, failedPath);
     return current;
 }
 
 void DirectorySelection::BuildRows() {
     rows_.clear();
     const std::optional<std::size_t> volume = volumes_.VolumeOf(directory_);
-    const std::string root = volume ? volumes_[*volume].rootPath : std::string("/");
+    const std::string root = volume ? volumes_[*volume].rootPath : std::string(kFirstRoot);
     rows_.push_back(
         {root, volume ? VolumeRowText(volumes_[*volume]) : root, 0, RowKind::VolumeRoot});
 
@@ -125,11 +126,13 @@ void DirectorySelection::BuildRows() {
     std::size_t depth = 0;
     std::size_t start = root.size();
     while (start < directory_.size()) {
-        if (directory_[start] == kPathSeparator) {
+        if (IsPathSeparator(directory_[start])) {
             ++start;
             continue;
         }
-        const std::size_t end = std::min(directory_.find(kPathSeparator, start), directory_.size());
+        std::size_t end = start;
+        while (end < directory_.size() && !IsPathSeparator(directory_[end]))
+            ++end;
         ++depth;
         rows_.push_back({directory_.substr(0, end), directory_.substr(start, end - start), depth,
                          RowKind::OpenFolder});
@@ -137,18 +140,18 @@ void DirectorySelection::BuildRows() {
     }
     selectedRow_ = rows_.size() - 1;
 
-    // The subdirectory rows, hidden ones left out.
+    // The subdirectory rows, hidden ones and the directory's own "." and ".." left out.
     const std::size_t firstSubdirectory = rows_.size();
-    const std::string prefix =
-        directory_.ends_with(kPathSeparator) ? directory_ : directory_ + kPathSeparator;
     // A listing of its own, so that no descriptor of the directory stays open.
     Listing listing;
-    access_.List(directory_, listing);
+    if (const Opened opened = fileSystem_.Open(directory_); opened.directory)
+        opened.directory->List(listing);
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         const DirectoryEntry entry = listing[i];
-        if (!entry.CountsAsDirectory() || entry.name.empty() || entry.name.front() == '.')
+        if (!entry.CountsAsDirectory() || entry.hidden || entry.name.empty() || entry.name == "." ||
+            entry.name == "..")
             continue;
-        rows_.push_back({prefix + std::string(entry.name), std::string(entry.name), depth + 1,
+        rows_.push_back({ChildPath(directory_, entry.name), std::string(entry.name), depth + 1,
                          RowKind::Folder});
     }
     std::sort(rows_.begin() + static_cast<std::ptrdiff_t>(firstSubdirectory), rows_.end(),

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DirectoryAccess.h"
+#include "FileSystem.h"
 #include "Volumes.h"
 
 namespace kalvix {
@@ -67,7 +67,7 @@ using PathOrder = std::function<bool(const std::string& a, const std::string& b)
 // The directory list and its `Directory`, the selected directory.
 class DirectorySelection {
   public:
-    DirectorySelection(DirectoryAccess& access, const Volumes& volumes, PathOrder order);
+    DirectorySelection(FileSystem& fileSystem, const Volumes& volumes, PathOrder order);
 
     // Starts from the process's current directory, then sets `stored`. Throws
     // EInOutError when `stored` cannot be entered.
@@ -78,9 +78,9 @@ class DirectorySelection {
 
     const std::string& Directory() const { return directory_; }
     // Moves the list to `value`, an absolute path. An empty, relative or unchanged value
-    // changes nothing; a directory that does not exist gives the current directory
-    // instead. Throws EInOutError when the directory (or its volume) cannot be entered;
-    // `Directory` and the rows then stay as they were.
+    // (the same path as the system compares paths) changes nothing; a directory that does not exist
+    // gives the current directory instead. Throws EInOutError when the directory (or its volume)
+    // cannot be entered; `Directory` and the rows then stay as they were.
     void SetDirectory(const std::string& value);
 
     const std::vector<DirectoryRow>& Rows() const { return rows_; }
@@ -101,7 +101,7 @@ class DirectorySelection {
     std::string CurrentDirectory(const std::string& failedPath);
     void BuildRows();
 
-    DirectoryAccess& access_;
+    FileSystem& fileSystem_;
     const Volumes& volumes_;
     PathOrder order_;
     VolumeSelector* drive_ = nullptr;

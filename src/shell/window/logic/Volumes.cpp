@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace kalvix {
+#include "PathRules.h"
 
-bool RootHoldsPath(std::string_view root, std::string_view path) {
-    if (root.empty() || !path.starts_with(root))
-        return false;
-    return root.back() == '/' || path.size() == root.size() || path[root.size()] == '/';
-}
+namespace kalvix {
 
 std::string VolumeRowText(const Volume& volume) {
     if (volume.name.empty() || volume.name == volume.rootPath)
@@ -28,7 +24,7 @@ Volumes::Volumes(std::vector<Volume> volumes) : volumes_(std::move(volumes)) {
 
 std::optional<std::size_t> Volumes::IndexOfRoot(std::string_view root) const {
     for (std::size_t i = 0; i < volumes_.size(); ++i)
-        if (volumes_[i].rootPath == root)
+        if (SamePath(volumes_[i].rootPath, root))
             return i;
     return std::nullopt;
 }
@@ -44,7 +40,7 @@ std::optional<std::size_t> Volumes::VolumeOf(std::string_view path) const {
 
 std::string Volumes::RootOf(std::string_view path) const {
     const std::optional<std::size_t> index = VolumeOf(path);
-    return index ? volumes_[*index].rootPath : std::string("/");
+    return index ? volumes_[*index].rootPath : std::string(kFirstRoot);
 }
 
 }  // namespace kalvix

@@ -7,16 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "FileSystem.h"
+
 namespace kalvix {
-
-struct Volume {
-    std::string rootPath;  // "/" or a mount point without a trailing separator
-    std::string name;      // the volume's label or device; may be empty
-};
-
-// True when `root` is `path` itself or one of its leading components ("/home" holds
-// "/home/ann" but not "/homer").
-bool RootHoldsPath(std::string_view root, std::string_view path);
 
 // The text of a volume's row: its name with its root path, "Data (/mnt/data)", or the
 // root path alone when the name says nothing more.
@@ -33,11 +26,12 @@ class Volumes {
     std::size_t Size() const { return volumes_.size(); }
     const Volume& operator[](std::size_t index) const { return volumes_[index]; }
 
-    // The volume whose root path is exactly `root`.
+    // The volume whose root path is `root`, as the system compares paths.
     std::optional<std::size_t> IndexOfRoot(std::string_view root) const;
     // The volume whose root is the longest leading part of `path`.
     std::optional<std::size_t> VolumeOf(std::string_view path) const;
-    // The root path of VolumeOf(path); "/" for a path that no listed volume holds.
+    // The root path of VolumeOf(path); the first root ("/", "C:\") for a path that no
+    // listed volume holds.
     std::string RootOf(std::string_view path) const;
 
   private:

@@ -30,6 +30,10 @@ TempTree::~TempTree() {
     fs::remove_all(root_, ignored);
 }
 
+std::string TempTree::Path(const std::string& relative) const {
+    return root_ + "/" + relative;
+}
+
 void TempTree::File(const std::string& relative, const std::string& content) const {
     const fs::path path = Path(relative);
     fs::create_directories(path.parent_path());

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,10 +22,9 @@
 namespace {
 
 // The working directory the program was started in; empty when it has been removed.
-std::string StartDirectory() {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::current_path(error);
-    return error ? std::string() : path.string();
+std::string StartDirectory(kalvix::FileSystem& fileSystem) {
+    std::string directory;
+    return fileSystem.CurrentDirectory(directory) ? std::string() : directory;
 }
 
 // Writes `text` to standard output; a text that does not arrive whole is an error.
@@ -39,11 +37,11 @@ int Print(const std::string& text, const std::string& title) {
 }
 
 int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report) {
-    const std::string startDirectory = StartDirectory();
     kalvix::PosixFileSystem fileSystem;
+    const std::string startDirectory = StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report);
     try {
-        kalvix::PerformCommandLine(items, startDirectory, host);
+        kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
     } catch (const std::exception& error) {
         report.Failed(error);
         return kalvix::kExitRunFailed;
@@ -58,7 +56,10 @@ int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) 
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
     kalvix::WindowSetup setup;
     setup.commandLine = items;
-    setup.startDirectory = StartDirectory();
+    {
+        kalvix::PosixFileSystem fileSystem;
+        setup.startDirectory = StartDirectory(fileSystem);
+    }
     setup.commandLineReport = report;
     std::optional<kalvix::Application> application;
     {
