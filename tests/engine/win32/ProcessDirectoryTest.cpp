@@ -1,0 +1,196 @@
+// The walk on Windows' file system, on trees made through the Win32 API: under Wine that
+// goes through its drive mapping to real Linux directories, as the program's runs do.
+#include "ProcessDirectory.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "InOutError.h"
+#include "SystemErrors.h"
+#include "TempTree.h"
+#include "Wide.h"
+#include "Win32FileSystem.h"
+
+namespace kalvix {
+namespace {
+
+using testing::TempTree;
+
+class RecordingHost final : public WalkHost {
+  public:
+    bool noRename = true;
+    bool noEnter = true;
+    std::vector<std::string> captions;
+    bool enabled = true;
+
+    bool DoNotRenameSubdirectories() override { return noRename; }
+    bool DoNotEnterSubdirectories() override { return noEnter; }
+    void DisableStartButton() override { enabled = false; }
+    void ShowOnStartButton(std::string_view text) override {
+        if (text != kStartCaption)
+            captions.emplace_back(text);
+    }
+    void RepaintNow() override {}
+    void EnableStartButton() override { enabled = true; }
+
+    bool Shown(const std::string& caption) const {
+        return std::find(captions.begin(), captions.end(), caption) != captions.end();
+    }
+};
+
+class RecordingReport final : public WalkReport {
+  public:
+    std::vector<std::string> lines;
+
+    void NotRenamed(std::string_view path, const SystemError& error) override {
+        lines.push_back(std::string(path) + ": not renamed: " + std::to_string(error.code));
+    }
+    void NotListed(std::string_view path, const SystemError& error) override {
+        lines.push_back(std::string(path) + ": not listed: " + std::to_string(error.code));
+    }
+};
+
+std::string CurrentDirectory() {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+    return Utf8FromWide(std::wstring_view(buffer, length));
+}
+
+class Win32Walk : public ::testing::Test {
+  protected:
+    void Run(const std::string& path) { ProcessDirectory(path, host_, fileSystem_, &report_); }
+
+    TempTree tree_;
+    Win32FileSystem fileSystem_;
+    RecordingHost host_;
+    RecordingReport report_;
+};
+
+TEST_F(Win32Walk, RenamesThroughoutTheTreeWithBothOptionsOff) {
+    tree_.File("Прочьти.txt");
+    tree_.File("Папка/Дом日本.txt");
+    tree_.File("Папка/Ещё/Ёж.doc");
+    tree_.File("Latin/Щука");
+    host_.noRename = host_.noEnter = false;
+    Run(tree_.Root());
+    EXPECT_EQ(tree_.Entries(),
+              (std::set<std::string>{"Prochti.txt", "Papka", "Papka/Dom日本.txt", "Papka/Escyo",
+                                     "Papka/Escyo/YOzh.doc", "Latin", "Latin/SCuka"}));
+    EXPECT_EQ(tree_.Read("Papka/Escyo/YOzh.doc"), "Папка/Ещё/Ёж.doc");
+    // Captions are written with Windows' separator, a renamed directory's entries under
+    // its new name, its own under the old one; "." and ".." are shown, never entered.
+    EXPECT_TRUE(host_.Shown(tree_.Path("Папка")));
+    EXPECT_TRUE(host_.Shown(tree_.Path("Papka/Дом日本.txt")));
+    EXPECT_TRUE(host_.Shown(tree_.Path("Papka/..")));
+    EXPECT_TRUE(host_.enabled);
+    EXPECT_TRUE(report_.lines.empty());
+}
+
+TEST_F(Win32Walk, DefaultsRenameOnlyTheFilesOfTheDirectoryItself) {
+    tree_.File("Файл.txt");
+    tree_.File("Папка/Файл.txt");
+    Run(tree_.Root() + "\\");  // a trailing separator changes nothing
+    EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Faiyl.txt", "Папка", "Папка/Файл.txt"}));
+    EXPECT_TRUE(host_.Shown(tree_.Path("Папка")));
+    EXPECT_FALSE(host_.Shown(tree_.Path("Папка/Файл.txt")));
+}
+
+// MoveFileW refuses a name taken in any letter case; the engine says so before asking.
+TEST_F(Win32Walk, ANameTakenInAnyLetterCaseKeepsItsRussianName) {
+    tree_.File("Мат.txt");
+    tree_.File("MAT.TXT");
+    tree_.File("Ъ");
+    Run(tree_.Root());
+    EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Мат.txt", "MAT.TXT", "Ъ"}));
+    EXPECT_EQ(report_.lines, std::vector<std::string>{tree_.Path("Мат.txt") + ": not renamed: " +
+                                                      std::to_string(NameTakenError().code)});
+}
+
+TEST_F(Win32Walk, HiddenEntriesAreRenamedAndDotDirectoriesNeverEntered) {
+    tree_.File("Скрытый.txt");
+    SetFileAttributesW(WideFromUtf8(tree_.Path("Скрытый.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    tree_.File(".Папка/Файл");
+    tree_.File("Ь.d/Файл");
+    host_.noRename = host_.noEnter = false;
+    Run(tree_.Root());
+    EXPECT_EQ(tree_.Entries(),
+              (std::set<std::string>{"Skritiiy.txt", ".Papka", ".Papka/Файл", ".d", ".d/Файл"}));
+}
+
+TEST_F(Win32Walk, ARunEndsWhereADirectoryCannotBeEntered) {
+    EXPECT_THROW(
+        {
+            try {
+                Run(tree_.Path("Нет"));
+            } catch (const EInOutError& error) {
+                EXPECT_EQ(error.Code(), ERROR_FILE_NOT_FOUND);
+                EXPECT_EQ(error.Path(), tree_.Path("Нет"));
+                throw;
+            }
+        },
+        EInOutError);
+    tree_.File("Файл");
+    try {
+        Run(tree_.Path("Файл"));
+        ADD_FAILURE() << "a file was walked";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Code(), ERROR_DIRECTORY);
+    }
+    EXPECT_FALSE(host_.enabled);
+    EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Файл"}));
+}
+
+TEST_F(Win32Walk, ADriveRootIsWalkedAsTheDriveAndLeftCurrent) {
+    // Both options on: nothing but the root's own files could be renamed, and a fresh
+    // prefix's C:\ holds none with Russian letters.
+    Run("C:\\");
+    ASSERT_FALSE(host_.captions.empty());
+    for (const std::string& caption : host_.captions) {
+        EXPECT_TRUE(caption.starts_with("C:\\")) << caption;
+        EXPECT_EQ(caption.find('\\', 3), std::string::npos) << caption;
+    }
+    EXPECT_TRUE(host_.Shown("C:\\windows"));
+    EXPECT_EQ(CurrentDirectory(), "C:\\");
+}
+
+TEST_F(Win32Walk, TheCurrentDirectoryIsTheLastOneEntered) {
+    tree_.Dir("A/A1");
+    tree_.Dir("B");
+    host_.noEnter = false;
+    Run(tree_.Root());
+    // The file system's own order decides which of A and B comes last.
+    EXPECT_TRUE(CurrentDirectory() == tree_.Path("B") || CurrentDirectory() == tree_.Path("A"))
+        << CurrentDirectory();
+}
+
+TEST(Win32FileSystemQueries, CurrentDirectoryDirectoriesAndDrives) {
+    TempTree tree;
+    tree.File("Файл");
+    tree.Dir("Папка");
+    Win32FileSystem fileSystem;
+    EXPECT_FALSE(MakeCurrent(fileSystem, tree.Path("Папка")));
+    std::string current;
+    EXPECT_FALSE(fileSystem.CurrentDirectory(current));
+    EXPECT_EQ(current, tree.Path("Папка"));
+    EXPECT_FALSE(fileSystem.FindDirectory(tree.Path("Папка")));
+    EXPECT_EQ(fileSystem.FindDirectory(tree.Path("Файл")).code, ERROR_DIRECTORY);
+    EXPECT_EQ(fileSystem.FindDirectory(tree.Path("Нет")).code, ERROR_FILE_NOT_FOUND);
+    const std::vector<Volume> volumes = fileSystem.Volumes();
+    const auto has = [&](const char* root) {
+        return std::any_of(volumes.begin(), volumes.end(),
+                           [&](const Volume& v) { return v.rootPath == root; });
+    };
+    EXPECT_TRUE(has("C:\\"));
+    EXPECT_TRUE(has("Z:\\"));  // Wine's drive for the Linux root
+    EXPECT_FALSE(SystemErrorText(NameTakenError()).empty());
+    EXPECT_NE(SystemErrorText(NameTakenError()).back(), '.');
+}
+
+}  // namespace
+}  // namespace kalvix

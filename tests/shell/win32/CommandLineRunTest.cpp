@@ -1,0 +1,220 @@
+// Runs of the real kalvix.exe, started as Windows starts a program: one command line,
+// wide. A run that ends in an error box gets its box closed here, once its caption and
+// text have been read; none is left open to hang the test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "TempTree.h"
+#include "Wide.h"
+
+namespace kalvix {
+namespace {
+
+using testing::TempTree;
+
+// The executable by the path Wine gives the Linux root, Z:.
+std::string Executable() {
+    std::string path = std::string("Z:") + KALVIX_EXECUTABLE;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+struct Outcome {
+    DWORD exitCode = 0;
+    std::string errors;  // standard error
+    std::vector<Box> boxes;
+};
+
+std::string WindowText(HWND window) {
+    wchar_t buffer[1024];
+    const int length = GetWindowTextW(window, buffer, 1024);
+    return Utf8FromWide(std::wstring_view(buffer, static_cast<std::size_t>(length)));
+}
+
+// The message boxes of process `pid`: read, then closed with their OK button.
+class BoxCloser {
+  public:
+    explicit BoxCloser(DWORD pid) : pid_(pid), thread_([this] { Watch(); }) {}
+    ~BoxCloser() { Boxes(); }
+    std::vector<Box> Boxes() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return boxes_;
+    }
+
+  private:
+    void Watch() {
+        while (!stop_) {
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(box, &owner);
+                if (owner != pid_ || !IsWindowVisible(box) || !seen_.insert(box).second)
+                    continue;
+                const HWND text = GetDlgItem(box, 0xFFFF);
+                boxes_.push_back({WindowText(box), text ? WindowText(text) : std::string()});
+                // Posted: a box whose program is ending would leave a sent message unanswered.
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    DWORD pid_;
+    std::vector<Box> boxes_;
+    std::set<HWND> seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Starts kalvix.exe with `arguments` (the rest of its command line) in `directory`.
+Outcome RunKalvix(const std::string& arguments, const std::string& directory = {}) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd;
+    startup.hStdInput = nullptr;
+    // By append: GCC 12 warns falsely of an overlap in "\"" + path + "\" " at -O2.
+    std::string command(1, '"');
+    command.append(Executable()).append("\" ").append(arguments);
+    std::wstring line = WideFromUtf8(command);
+    const std::wstring where = WideFromUtf8(directory);
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        directory.empty() ? nullptr : where.c_str(), &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << Executable() << ": " << GetLastError();
+        return outcome;
+    }
+    CloseHandle(writeEnd);
+    BoxCloser closer(process.dwProcessId);
+    std::thread reader([&] {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+            outcome.errors.append(buffer, read);
+    });
+    if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "kalvix.exe did not end within a minute: " << arguments;
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+    reader.join();
+    outcome.boxes = closer.Boxes();
+    CloseHandle(readEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return outcome;
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+TEST(CommandLineRun, RenamesTheTreeAndSaysNothing) {
+    TempTree tree;
+    tree.File("Прочьти.txt");
+    tree.File("Папка/Дом日本.txt");
+    const Outcome outcome = RunKalvix("r o " + Quoted(tree.Root()));
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Prochti.txt", "Papka", "Papka/Dom日本.txt"}));
+}
+
+TEST(CommandLineRun, ArgumentsAsTheSplittingReadsThem) {
+    TempTree tree;
+    tree.File("Моя папка/Файл.txt");
+    tree.File("Моя папка/Каталог/Файл.txt");
+    // Quotes keep the blank and are dropped; -r -o renames only the files directly in it;
+    // the drive letter in lower case and an argument after the third change nothing.
+    std::string directory = tree.Path("Моя папка");
+    directory[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(directory[0])));
+    const Outcome outcome = RunKalvix("-R -O \"\"" + Quoted(directory) + " extra");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.errors, "kalvix: extra argument 'extra' ignored\n");
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"Моя папка", "Моя папка/Faiyl.txt", "Моя папка/Каталог",
+                                     "Моя папка/Каталог/Файл.txt"}));
+}
+
+TEST(CommandLineRun, ARelativeDirectoryIsReadAgainstTheStartDirectory) {
+    TempTree tree;
+    tree.File("Папка/Файл.txt");
+    tree.File("Файл.txt");
+    const Outcome outcome = RunKalvix("r o Папка", tree.Root());
+    EXPECT_EQ(outcome.exitCode, 0u) << outcome.errors;
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Папка", "Папка/Faiyl.txt", "Файл.txt"}));
+}
+
+TEST(CommandLineRun, ANameTakenIsPassedOverAndTheRunSaysSo) {
+    TempTree tree;
+    tree.File("Мат.txt");
+    tree.File("mat.TXT");
+    tree.File("Дом.txt");
+    const Outcome outcome = RunKalvix("r o " + Quoted(tree.Root()));
+    EXPECT_EQ(outcome.exitCode, 3u);
+    EXPECT_TRUE(outcome.errors.starts_with("kalvix: " + tree.Path("Мат.txt") + ": not renamed: "))
+        << outcome.errors;
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Мат.txt", "mat.TXT", "Dom.txt"}));
+}
+
+// The error box: the application's title as caption, the error's text with a full stop.
+TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
+    TempTree tree;
+    tree.File("Файл");
+    const struct {
+        std::string arguments;
+        DWORD exitCode;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"r o " + Quoted(tree.Path("Нет")), 1, "File not found.",
+         "kalvix: " + tree.Path("Нет") + ": File not found.\n"},
+        {"r o " + Quoted(tree.Path("Файл")), 1, "I/O error 267.",
+         "kalvix: " + tree.Path("Файл") + ": I/O error 267.\n"},
+        {"r o D:Music", 1, "File not found.", "kalvix: D:Music: File not found.\n"},
+        {"r", 2,
+         "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
+         "DIRECTORY\n",
+         "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
+         "DIRECTORY\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunKalvix(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(outcome.errors, c.line) << c.arguments;
+        ASSERT_EQ(outcome.boxes.size(), 1u) << c.arguments;
+        EXPECT_EQ(outcome.boxes[0].caption, "kalvix");
+        std::string shown = outcome.boxes[0].text;
+        std::erase(shown, '\r');  // should the box give Windows' line ends back
+        EXPECT_EQ(shown, c.text) << c.arguments;
+    }
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Файл"}));
+}
+
+}  // namespace
+}  // namespace kalvix
