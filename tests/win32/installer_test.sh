@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Windows release packages of BUILD_DIR: the zip holds the program that was built, and
+# the installer, run silently under the test session's Wine (wine_session.sh), installs a
+# program that works, its shortcut and its uninstall key, all of which its uninstaller
+# then removes. Usage: installer_test.sh BUILD_DIR STATE_DIRECTORY
+set -euo pipefail
+build=$1 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$here/../..
+version=$(sed -n 's/^project(kalvix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+name=kalvix-$version-win64
+zip=$build/packages/$name.zip setup=$build/packages/$name-setup.exe
+
+fail() {
+    echo "installer_test: $*" >&2
+    exit 1
+}
+
+[[ -n $version ]] || fail "no version in $source_dir/CMakeLists.txt"
+for tool in unzip strings; do
+    command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+[[ -s $state/root ]] || fail "no Wine session in $state: the wine_start test sets one up"
+root=$(<"$state/root")
+drive_c=$root/prefix/drive_c
+# The shortcuts would otherwise become menu entries in the real home's desktop menu.
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvix-installer.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+in_wine() {
+    "$here/wine_run.sh" "$state" "$@"
+}
+
+# --- The zip: one folder, the program as built and the README.
+[[ -f $zip ]] || fail "$zip is missing: the windows_packages target makes it"
+expected=$(printf '%s\n' "$name/" "$name/README.txt" "$name/kalvix.exe")
+listed=$(unzip -Z1 "$zip" | sort) || fail "unzip cannot read $zip"
+[[ $listed == "$expected" ]] || fail "$zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+unzip -p "$zip" "$name/kalvix.exe" | cmp -s - "$build/kalvix.exe" ||
+    fail "the kalvix.exe in $zip is not $build/kalvix.exe"
+unzip -p "$zip" "$name/README.txt" | cmp -s - "$source_dir/packaging/windows/README.txt" ||
+    fail "the README.txt in $zip is not packaging/windows/README.txt"
+
+# --- The installer.
+[[ -f $setup ]] || fail "$setup is missing: the windows_packages target makes it"
+folder=$drive_c/Program\ Files/Kalvix\ Renamer
+menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kalvix\ Renamer
+shortcut=$menu/Kalvix\ Renamer.lnk
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KalvixRenamer'
+[[ ! -e $folder ]] || fail "$folder is there before the installer ran"
+
+in_wine "$setup" /S || fail "the installer failed with status $?"
+for file in kalvix.exe README.txt Uninstall.exe; do
+    [[ -f $folder/$file ]] || fail "the installer put no $file in $folder"
+done
+cmp -s "$folder/kalvix.exe" "$build/kalvix.exe" || fail "the installed kalvix.exe is not $build/kalvix.exe"
+if [[ ! -f $shortcut ]]; then
+    found=$(find "$drive_c" -name 'Kalvix Renamer.lnk')
+    fail "no shortcut at $shortcut${found:+; there is one at $found}"
+fi
+# A shortcut holds its target's local path in the ANSI code page too.
+strings "$shortcut" | grep -qxF 'C:\Program Files\Kalvix Renamer\kalvix.exe' ||
+    fail "$shortcut does not point to C:\\Program Files\\Kalvix Renamer\\kalvix.exe"
+
+# The installed program renames a tree.
+tree=$work/tree
+mkdir -p "$tree/Папка"
+echo one >"$tree/Прочьти.txt"
+echo two >"$tree/Папка/Прочьти.txt"
+in_wine 'C:\Program Files\Kalvix Renamer\kalvix.exe' r o "Z:${tree//\//\\}" ||
+    fail "the installed kalvix.exe failed with status $?"
+[[ $(cat "$tree/Prochti.txt" 2>/dev/null) == one && $(cat "$tree/Papka/Prochti.txt" 2>/dev/null) == two ]] ||
+    fail "the installed kalvix.exe left $(cd "$tree" && find . -mindepth 1 | sort | tr '\n' ' ')"
+
+# Each value of the uninstall key; `reg` ends its lines with CR LF.
+value() {
+    in_wine reg query "$key" /v "$1" | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_SZ *//p"
+}
+check_value() {
+    local got
+    got=$(value "$1") || fail "no $1 in $key"
+    [[ $got == "$2" ]] || fail "$key's $1 is '$got', not '$2'"
+}
+check_value DisplayName 'Kalvix Renamer'
+check_value DisplayVersion "$version"
+check_value Publisher 'Kalvix Renamer developers'
+check_value UninstallString '"C:\Program Files\Kalvix Renamer\Uninstall.exe"'
+check_value InstallLocation 'C:\Program Files\Kalvix Renamer'
+
+# --- The uninstaller: it runs a copy of itself and returns at once, so its work is
+# waited for.
+installed() {
+    [[ -e $folder || -e $menu ]] || in_wine reg query "$key" >/dev/null 2>&1
+}
+in_wine 'C:\Program Files\Kalvix Renamer\Uninstall.exe' /S || fail "the uninstaller failed with status $?"
+end=$((SECONDS + 60))
+while installed && ((SECONDS < end)); do
+    sleep 0.5
+done
+[[ ! -e $folder ]] || fail "the uninstaller left $folder: $(find "$folder" -mindepth 1 -printf '%P ')"
+[[ ! -e $menu ]] || fail "the uninstaller left $menu"
+if in_wine reg query "$key" >/dev/null 2>&1; then
+    fail "the uninstaller left $key"
+fi
+echo "installer_test: $name.zip and $name-setup.exe pass"
