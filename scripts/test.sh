@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite; then the same suite
-# under the sanitizers, and the fuzz targets for a short while.
+# under the sanitizers, the fuzz targets for a short while, and the Windows build's suite
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,3 +18,8 @@ ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 
 
 # The fuzz targets, briefly; scripts/fuzz.sh SECONDS runs them longer.
 scripts/fuzz.sh "${KALVIX_FUZZ_SECONDS:-30}"
+
+# The Windows build, cross-built with mingw-w64, and its suite under Wine; its end-to-end
+# test compares its renames with those of the Linux build above.
+scripts/build-windows.sh build-windows -DKALVIX_LINUX_KALVIX="$PWD/build/kalvix"
+ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@ namespace {
 
 using testing::TempTree;
 
-// The executable by the path Wine gives the Linux root, Z:.
+// The executable by the path Wine gives the Linux root, Z:, or the one KALVIX_EXECUTABLE
+// names where a test runs a copy.
 std::string Executable() {
-    std::string path = std::string("Z:") + KALVIX_EXECUTABLE;
+    const char* copy = std::getenv("KALVIX_EXECUTABLE");
+    std::string path = copy != nullptr ? copy : std::string("Z:") + KALVIX_EXECUTABLE;
     for (char& c : path)
         if (c == '/')
             c = '\\';
@@ -214,6 +217,30 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         EXPECT_EQ(shown, c.text) << c.arguments;
     }
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Файл"}));
+}
+
+// As root Wine enters every directory and writes in every one, so these cases run only
+// from as_nobody_test.sh, as an unprivileged user, on the directories it stages:
+// Закрыто (mode 000) and "Только чтение" (mode 555, holding Файл.txt).
+TEST(CommandLineRunAsNobody, DirectoriesWithoutPermissions) {
+    const char* staged = std::getenv("KALVIX_STAGED_TREE");
+    if (staged == nullptr)
+        GTEST_SKIP() << "run by as_nobody_test.sh as an unprivileged user";
+    const std::string closed = std::string(staged) + "\\Закрыто";
+    const Outcome denied = RunKalvix("r o " + Quoted(closed));
+    EXPECT_EQ(denied.exitCode, 1u);
+    EXPECT_EQ(denied.errors, "kalvix: " + closed + ": File access denied.\n");
+    ASSERT_EQ(denied.boxes.size(), 1u);
+    EXPECT_EQ(denied.boxes[0].text, "File access denied.");
+
+    const std::string readOnly = std::string(staged) + "\\Только чтение";
+    const Outcome passedOver = RunKalvix("r o " + Quoted(readOnly));
+    EXPECT_EQ(passedOver.exitCode, 3u);
+    EXPECT_TRUE(passedOver.errors.starts_with("kalvix: " + readOnly + "\\Файл.txt: not renamed: "))
+        << passedOver.errors;
+    EXPECT_TRUE(passedOver.boxes.empty());
+    EXPECT_NE(GetFileAttributesW(WideFromUtf8(readOnly + "\\Файл.txt").c_str()),
+              INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
