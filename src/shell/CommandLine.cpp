@@ -123,13 +123,19 @@ Invocation ReadCommandLine(std::vector<std::string> items) {
         invocation.ignored.assign(items.begin() + 4, items.end());
         items.resize(4);
     }
-    invocation.problem = given == 0   ? UsageProblem::None
-                         : given == 1 ? UsageProblem::MissingSecondAndDirectory
-                         : given == 2 ? UsageProblem::MissingDirectory
-                                      : UsageProblem::None;
-    invocation.action = given == 0                                 ? Action::Window
-                        : invocation.problem != UsageProblem::None ? Action::UsageError
-                                                                   : Action::Run;
+    switch (given) {
+        case 0:
+            invocation.action = Action::Window;
+            break;
+        case 1:
+        case 2:
+            invocation.action = Action::UsageError;
+            invocation.problem = given == 1 ? UsageProblem::MissingSecondAndDirectory
+                                            : UsageProblem::MissingDirectory;
+            break;
+        default:
+            invocation.action = Action::Run;
+    }
     invocation.items = std::move(items);
     return invocation;
 }

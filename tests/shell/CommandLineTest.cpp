@@ -109,6 +109,30 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
     EXPECT_EQ(ReadArguments(2, unknown).offending, "--bogus");
 }
 
+// A Windows command line, split: every item an argument, none of them a program option.
+TEST(Arguments, WindowsItems) {
+    using Action = Invocation::Action;
+    const Items program{"C:\\Tools\\kalvix.exe"};
+    const auto read = [&](Items arguments) {
+        Items items = program;
+        items.insert(items.end(), arguments.begin(), arguments.end());
+        return ReadCommandLine(items);
+    };
+    EXPECT_EQ(read({}).action, Action::Window);
+    EXPECT_EQ(ReadCommandLine({}).action, Action::Window);
+    EXPECT_EQ(read({"r"}).problem, UsageProblem::MissingSecondAndDirectory);
+    EXPECT_EQ(read({"r", "o"}).problem, UsageProblem::MissingDirectory);
+    EXPECT_EQ(read({"r", "o"}).action, Action::UsageError);
+    const Invocation help = read({"--help", "o", "D:\\Music"});
+    EXPECT_EQ(help.action, Action::Run);
+    EXPECT_EQ(ParamStr(help.items, 1), "--help");
+    const Invocation extra = read({"r", "o", "D:\\Music", "B", "C"});
+    EXPECT_EQ(extra.action, Action::Run);
+    EXPECT_EQ(extra.items.size(), 4u);
+    EXPECT_EQ(ParamStr(extra.items, 3), "D:\\Music");
+    EXPECT_EQ(extra.ignored, (Items{"B", "C"}));
+}
+
 struct OptionCase {
     const char* first;
     const char* second;

@@ -14,6 +14,12 @@ TEST(ErrorReport, ApplicationTitle) {
     EXPECT_EQ(ApplicationTitle("KALVIX.EXE"), "Kalvix");
     EXPECT_EQ(ApplicationTitle("./my.tool.bin"), "my");
     EXPECT_EQ(ApplicationTitle("kalvix"), "kalvix");
+#ifdef _WIN32
+    EXPECT_EQ(ApplicationTitle("C:\\Tools\\kalvix.exe"), "kalvix");
+    EXPECT_EQ(ApplicationTitle("C:/Tools/Kalvix.EXE"), "Kalvix");
+#else
+    EXPECT_EQ(ApplicationTitle("/opt/odd\\Kalvix"), "odd\\kalvix");  // a backslash is a name's
+#endif
 }
 
 TEST(ErrorReport, FullStopOnlyAfterCharactersAboveIt) {
