@@ -33,6 +33,21 @@ SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
     return attributes == INVALID_FILE_ATTRIBUTES ? LastSystemError() : SystemError{};
 }
 
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
 class Win32Directory final : public OpenDirectory {
   public:
     explicit Win32Directory(std::wstring path) : path_(std::move(path)) {
@@ -95,7 +110,9 @@ class Win32Directory final : public OpenDirectory {
 }  // namespace
 
 Opened Win32FileSystem::Open(const std::string& path) {
-    std::wstring wide = WideFromUtf8(path);
+    // The full path, so that "X:" is the drive's own current directory, as entering it
+    // would make current, and no longer means something else once another is current.
+    std::wstring wide = FullPath(WideFromUtf8(path));
     DWORD attributes = 0;
     if (const SystemError error = AttributesOf(wide, attributes))
         return {nullptr, error};
