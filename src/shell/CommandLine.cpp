@@ -159,6 +159,11 @@ WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second
     return options;
 }
 
+std::string StartDirectory(FileSystem& fileSystem) {
+    std::string directory;
+    return fileSystem.CurrentDirectory(directory) ? std::string() : directory;
+}
+
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
                         FileSystem& fileSystem, CommandLineTarget& target) {
     const std::string_view first = ParamStr(items, 1);

@@ -76,6 +76,9 @@ class CommandLineTarget {
     virtual void ClickStart() = 0;
 };
 
+// The working directory the program was started in; empty when it has been removed.
+std::string StartDirectory(FileSystem& fileSystem);
+
 // The steps of the window's creation handler for a command-line start. Returns false,
 // having done nothing, when there is no first argument: the start is interactive.
 // `startDirectory` is the working directory the program was started in, against which

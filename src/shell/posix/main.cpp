@@ -21,12 +21,6 @@
 
 namespace {
 
-// The working directory the program was started in; empty when it has been removed.
-std::string StartDirectory(kalvix::FileSystem& fileSystem) {
-    std::string directory;
-    return fileSystem.CurrentDirectory(directory) ? std::string() : directory;
-}
-
 // Writes `text` to standard output; a text that does not arrive whole is an error.
 int Print(const std::string& text, const std::string& title) {
     std::fputs(text.c_str(), stdout);
@@ -38,7 +32,7 @@ int Print(const std::string& text, const std::string& title) {
 
 int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report) {
     kalvix::PosixFileSystem fileSystem;
-    const std::string startDirectory = StartDirectory(fileSystem);
+    const std::string startDirectory = kalvix::StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report);
     try {
         kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
@@ -57,8 +51,10 @@ int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) 
     kalvix::WindowSetup setup;
     setup.commandLine = items;
     {
+        // The window makes its own once Qt has opened what it opens, which the descriptor
+        // budget is measured after.
         kalvix::PosixFileSystem fileSystem;
-        setup.startDirectory = StartDirectory(fileSystem);
+        setup.startDirectory = kalvix::StartDirectory(fileSystem);
     }
     setup.commandLineReport = report;
     std::optional<kalvix::Application> application;

@@ -41,11 +41,6 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
                 MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
-std::string StartDirectory(kalvix::FileSystem& fileSystem) {
-    std::string directory;
-    return fileSystem.CurrentDirectory(directory) ? std::string() : directory;
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -73,7 +68,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     kalvix::RunReport report(title, errors);
     kalvix::Win32FileSystem fileSystem;
-    const std::string startDirectory = StartDirectory(fileSystem);
+    const std::string startDirectory = kalvix::StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report);
     try {
         kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
