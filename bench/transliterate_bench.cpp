@@ -18,13 +18,15 @@ std::vector<std::string> LoadNames() {
     if (const char* path = std::getenv("KALVIX_BENCH_NAMES")) {
         std::ifstream in(path);
         for (std::string line; std::getline(in, line);)
-            if (!line.empty()) names.push_back(line);
+            if (!line.empty())
+                names.push_back(line);
     }
     if (names.empty()) {
-        names = {"Прочьти.txt",        "IMG_4521.jpg",          "01 - Летний дождь.mp3",
-                 "Отчёт за 2023 год.docx", "backup_2021_07.tar", "Фотографии Москва_12.jpg",
-                 "song Ночь.mp3",      "Щука и ёж.pdf",          "report17.doc",
-                 "Мой документ.txt"};
+        names = {"Прочьти.txt",           "IMG_4521.jpg",
+                 "01 - Летний дождь.mp3", "Отчёт за 2023 год.docx",
+                 "backup_2021_07.tar",    "Фотографии Москва_12.jpg",
+                 "song Ночь.mp3",         "Щука и ёж.pdf",
+                 "report17.doc",          "Мой документ.txt"};
     }
     return names;
 }
@@ -36,7 +38,8 @@ const std::vector<std::string>& Names() {
 
 std::size_t TotalBytes() {
     std::size_t bytes = 0;
-    for (const std::string& name : Names()) bytes += name.size();
+    for (const std::string& name : Names())
+        bytes += name.size();
     return bytes;
 }
 

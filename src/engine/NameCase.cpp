@@ -42,8 +42,8 @@ std::string FoldCase(std::string_view name) {
             name.remove_prefix(1);
             continue;
         }
-        out = AppendUtf8(out, c.codePoint < kTableEnd ? table[c.codePoint]
-                                                       : SimpleUpperCase(c.codePoint));
+        out = AppendUtf8(
+            out, c.codePoint < kTableEnd ? table[c.codePoint] : SimpleUpperCase(c.codePoint));
         name.remove_prefix(c.length);
     }
     folded.resize(static_cast<std::size_t>(out - folded.data()));

@@ -43,10 +43,10 @@ static void Next(const char* name, void* function, size_t size) {
     memcpy(function, &symbol, size);
 }
 
-#define REAL(type, name)                         \
-    static type* real = NULL;                    \
-    if (real == NULL)                            \
-        Next(#name, &real, sizeof real)
+#define REAL(type, name)      \
+    static type* real = NULL; \
+    if (real == NULL)         \
+    Next(#name, &real, sizeof real)
 
 static int RealRenameat(int fromFd, const char* from, int toFd, const char* to) {
     REAL(RenameatFn, renameat);
