@@ -16,11 +16,17 @@ as_nobody() {
 # output of the program that needed them: ctest would wait for them to end. So they are
 # started here, and the desktop, which ends with its last program, is held open by one
 # that stays, minimized, for the whole session.
+# Counted, as the other prefix's may be shown already.
+about_windows() {
+    xwininfo -root -tree | grep -c '"About Wine' || true
+}
+
 start_services() {
+    local before end=$((SECONDS + 60))
+    before=$(about_windows)
     wineboot
     wine start /min winver.exe
-    local end=$((SECONDS + 60))
-    until xwininfo -root -tree | grep -q '"About Wine'; do
+    until (($(about_windows) > before)); do
         ((SECONDS < end)) || { echo "Wine showed no window" >&2; return 1; }
         sleep 0.2
     done
@@ -76,7 +82,7 @@ start() {
     as_nobody env WINEPREFIX="$root/nobody/prefix" wineserver -k
     as_nobody env WINEPREFIX="$root/nobody/prefix" wineserver -p
     as_nobody env WINEPREFIX="$root/nobody/prefix" DISPLAY="$DISPLAY" bash -c \
-        "$(declare -f start_services); start_services"
+        "$(declare -f about_windows start_services); start_services"
 }
 
 # What stays behind (the servers, Wine's own services) must hold none of ctest's output,
