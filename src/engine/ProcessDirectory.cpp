@@ -175,8 +175,12 @@ class Walk {
             return false;
         }
         level.taken.Renamed(index, std::move(folded));
+        if (report_ != nullptr)
+            renamedFrom_ = path_;
         path_.resize(level.base + 1);
         path_.append(newName);
+        if (report_ != nullptr)
+            report_->Renamed(renamedFrom_, path_);
         return true;
     }
 
@@ -199,6 +203,7 @@ class Walk {
     WalkReport* report_;
     std::string path_;
     std::string newName_;
+    std::string renamedFrom_;
     std::vector<std::unique_ptr<Level>> levels_;  // kept for reuse by the next at each depth
     std::size_t depth_ = 0;                       // how many of them are walked now
 };

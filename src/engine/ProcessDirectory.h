@@ -20,6 +20,8 @@ class WalkReport {
     virtual void NotRenamed(std::string_view path, const SystemError& error) = 0;
     // The directory at `path` was entered but could not be listed whole.
     virtual void NotListed(std::string_view path, const SystemError& error) = 0;
+    // The entry at `from` is at `to` now.
+    virtual void Renamed(std::string_view /*from*/, std::string_view /*to*/) {}
 };
 
 // Walks `path`, an absolute directory path with or without one trailing separator, as

@@ -84,6 +84,15 @@ Invocation ReadArguments(int argc, const char* const* argv) {
             invocation.action = Action::Version;
             return invocation;
         }
+        if (item == "--dry-run" || item == "--verbose") {
+            if (item == "--dry-run")
+                invocation.dryRun = true;
+            else
+                invocation.verbose = true;
+            if (invocation.offending.empty())
+                invocation.offending = item;
+            continue;
+        }
         if (!item.starts_with("--"))
             break;
         invocation.action = Action::UsageError;
@@ -94,8 +103,14 @@ Invocation ReadArguments(int argc, const char* const* argv) {
     const int given = argc - i;
     const auto empty = [&](int n) { return argv[i + n][0] == '\0'; };
     // An empty first argument alone is the start without arguments it reads as.
-    if (given == 0 || (given == 1 && empty(0)))
+    if (given == 0 || (given == 1 && empty(0))) {
+        if (invocation.dryRun || invocation.verbose) {
+            invocation.action = Action::UsageError;
+            invocation.problem = UsageProblem::OptionWithoutRun;
+        }
         return invocation;
+    }
+    invocation.offending.clear();
     invocation.problem = empty(0)     ? UsageProblem::EmptyFirstArgument
                          : given == 1 ? UsageProblem::MissingSecondAndDirectory
                          : given == 2 ? UsageProblem::MissingDirectory

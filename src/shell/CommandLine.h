@@ -23,10 +23,11 @@ enum class UsageProblem {
     MissingSecondAndDirectory,
     MissingDirectory,
     EmptyDirectory,
+    OptionWithoutRun,  // --dry-run or --verbose with no run to apply to: `offending`
 };
 
-// What the command line asks for. Program options (--help, -h, --version) stand before
-// the first option argument, and "--" ends them.
+// What the command line asks for. Program options (--help, -h, --version, --dry-run,
+// --verbose) stand before the first option argument, and "--" ends them.
 struct Invocation {
     enum class Action { Window, Run, Help, Version, UsageError };
 
@@ -37,6 +38,8 @@ struct Invocation {
     std::vector<std::string> ignored;  // the arguments after the third, never read
     UsageProblem problem = UsageProblem::None;
     std::string offending;
+    bool dryRun = false;   // print the renames, make none
+    bool verbose = false;  // print each rename as it is made
 };
 
 // Reads argv as the shell hands it over: an empty item is an empty argument.

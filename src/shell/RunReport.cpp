@@ -7,23 +7,28 @@ namespace kalvix {
 
 void RunReport::NotRenamed(std::string_view path, const SystemError& error) {
     passedOver_ = true;
-    Write(PassedOverLine(title_, path, "not renamed", SystemErrorText(error)));
+    Write(out_, PassedOverLine(title_, path, "not renamed", SystemErrorText(error)));
 }
 
 void RunReport::NotListed(std::string_view path, const SystemError& error) {
     passedOver_ = true;
-    Write(PassedOverLine(title_, path, "not listed", SystemErrorText(error)));
+    Write(out_, PassedOverLine(title_, path, "not listed", SystemErrorText(error)));
+}
+
+void RunReport::Renamed(std::string_view from, std::string_view to) {
+    if (renames_ != nullptr)
+        Write(*renames_, PathForLine(from) + " -> " + PathForLine(to));
 }
 
 void RunReport::Failed(const std::exception& error) {
-    Write(ErrorLine(title_, error));
+    Write(out_, ErrorLine(title_, error));
 }
 
 // A line goes out whole, in one piece, so that it never mixes with another writer's.
-void RunReport::Write(std::string line) {
+void RunReport::Write(std::ostream& out, std::string line) {
     line.push_back('\n');
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.flush();
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.flush();
 }
 
 }  // namespace kalvix

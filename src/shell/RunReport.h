@@ -12,10 +12,13 @@ namespace kalvix {
 
 class RunReport final : public WalkReport {
   public:
-    RunReport(std::string title, std::ostream& out) : title_(std::move(title)), out_(out) {}
+    // `renames`, when given, hears each rename as an "OLD -> NEW" line.
+    RunReport(std::string title, std::ostream& out, std::ostream* renames = nullptr)
+        : title_(std::move(title)), out_(out), renames_(renames) {}
 
     void NotRenamed(std::string_view path, const SystemError& error) override;
     void NotListed(std::string_view path, const SystemError& error) override;
+    void Renamed(std::string_view from, std::string_view to) override;
     // The error that ended the run.
     void Failed(const std::exception& error);
 
@@ -23,10 +26,11 @@ class RunReport final : public WalkReport {
     bool PassedOver() const { return passedOver_; }
 
   private:
-    void Write(std::string line);
+    static void Write(std::ostream& out, std::string line);
 
     std::string title_;
     std::ostream& out_;
+    std::ostream* renames_;
     bool passedOver_ = false;
 };
 

@@ -16,10 +16,12 @@ constexpr ProblemText kProblems[] = {
     {UsageProblem::MissingSecondAndDirectory, "missing OPTION2 and DIRECTORY arguments"},
     {UsageProblem::MissingDirectory, "missing DIRECTORY argument"},
     {UsageProblem::EmptyDirectory, "empty DIRECTORY argument"},
+    {UsageProblem::OptionWithoutRun, "missing OPTION1 OPTION2 DIRECTORY for "},
 };
 
 // {0} stands for the program's title.
-constexpr std::string_view kUsage = R"(Usage: {0} [OPTION1 OPTION2 DIRECTORY]
+constexpr std::string_view kUsage =
+    R"(Usage: {0} [--dry-run] [--verbose] [OPTION1 OPTION2 DIRECTORY]
   or:  {0} --help | --version
 Renames every file and directory in DIRECTORY whose name holds Russian letters
 to its Latin transliteration, never over an existing name.
@@ -36,6 +38,11 @@ DIRECTORY are not read.
   {0} -r o DIR    rename the files throughout the tree, no directory
   {0} r -o DIR    rename the files and subdirectories directly in DIR
 
+      --dry-run  rename nothing: print each rename the run would make, as
+                 OLD -> NEW on standard output, and each name it would pass
+                 over; a rename the system would refuse (no permission, a
+                 read-only file system) is not foreseen
+      --verbose  print each rename as it is made, as OLD -> NEW
   -h, --help     show this text
       --version  show the version
       --         end the program options: the next argument is OPTION1
@@ -76,7 +83,7 @@ std::string UsageErrorText(std::string_view title, UsageProblem problem,
     for (const ProblemText& entry : kProblems)
         if (entry.problem == problem)
             text += entry.text;
-    if (problem == UsageProblem::UnknownOption)
+    if (problem == UsageProblem::UnknownOption || problem == UsageProblem::OptionWithoutRun)
         text += QuotedArgument(offending);
 #ifdef _WIN32
     // Windows reads every item as an argument: there is no --help to point to.

@@ -107,6 +107,14 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
     }
     const char* unknown[] = {"kalvix", "--bogus"};
     EXPECT_EQ(ReadArguments(2, unknown).offending, "--bogus");
+    const char* dryRun[] = {"kalvix", "--verbose", "--dry-run", "r", "o", "/tmp"};
+    const Invocation plan = ReadArguments(6, dryRun);
+    EXPECT_EQ(plan.action, Action::Run);
+    EXPECT_TRUE(plan.dryRun && plan.verbose);
+    EXPECT_EQ(plan.offending, "");
+    EXPECT_EQ(ParamStr(plan.items, 1), "r");
+    const char* alone[] = {"kalvix", "--verbose"};
+    EXPECT_EQ(ReadArguments(2, alone).problem, UsageProblem::OptionWithoutRun);
 }
 
 // A Windows command line, split: every item an argument, none of them a program option.

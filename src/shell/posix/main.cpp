@@ -12,6 +12,7 @@
 #include "BlockedSignals.h"
 #include "CommandLine.h"
 #include "Display.h"
+#include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
 #include "PosixFileSystem.h"
@@ -30,8 +31,12 @@ int Print(const std::string& text, const std::string& title) {
     return kalvix::kExitRunFailed;
 }
 
-int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report) {
-    kalvix::PosixFileSystem fileSystem;
+// A dry run walks the real tree through a file system that renames nothing.
+int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report, bool dryRun) {
+    kalvix::PosixFileSystem system;
+    kalvix::DryRunFileSystem dryRunSystem(system);
+    kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
+                                            : static_cast<kalvix::FileSystem&>(system);
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report);
     try {
@@ -97,8 +102,15 @@ int main(int argc, char** argv) {
     }
     for (const std::string& argument : invocation.ignored)
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
-    kalvix::RunReport report(title, std::cerr);
-    if (!kalvix::PrepareDisplay())
-        return RunHeadless(invocation.items, report);
-    return RunWindow(invocation.items, &report);
+    const bool printRenames = invocation.dryRun || invocation.verbose;
+    kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
+    // A plan is only printed: it never opens the window, nor an error box.
+    const int status = invocation.dryRun || !kalvix::PrepareDisplay()
+                           ? RunHeadless(invocation.items, report, invocation.dryRun)
+                           : RunWindow(invocation.items, &report);
+    if (printRenames && !std::cout) {
+        std::cerr << title << ": write error\n";
+        return kalvix::kExitRunFailed;
+    }
+    return status;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -206,6 +207,9 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         {{"", "-r", "-o", "/tmp"}, "kalvix: empty OPTION1 argument"},
         {{"--bogus"}, "kalvix: unrecognized option '--bogus'"},
         {{"--help=x", "-r", "-o", "/tmp"}, "kalvix: unrecognized option '--help=x'"},
+        {{"--dry-run"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--dry-run'"},
+        {{"--verbose", "--dry-run", ""},
+         "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--verbose'"},
     };
     for (const auto& c : cases) {
         const Result result = Kalvix(c.args);
@@ -213,6 +217,55 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.line + "\nTry 'kalvix --help' for more information.\n");
     }
+}
+
+// The lines of a text, in their order.
+std::vector<std::string> LinesInOrder(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A dry run prints the plan, renames nothing and ends as the run would; the run then
+// makes exactly that plan, and --verbose prints it as it goes.
+TEST(CommandLineRun, ADryRunPrintsWhatTheRunThenDoes) {
+    TempTree tree;
+    MakeSample(tree);
+    tree.File("Мат.txt");
+    tree.File("MAT.txt");
+    const Entries before = tree.Entries();
+    const Result plan = Kalvix({"--dry-run", "r", "o", tree.Root()});
+    EXPECT_EQ(plan.status, 3);
+    EXPECT_EQ(plan.err, "kalvix: " + tree.Path("Мат.txt") + ": not renamed: File exists\n");
+    EXPECT_EQ(tree.Entries(), before);
+    const std::vector<std::string> lines = LinesInOrder(plan.out);
+    // A directory renamed is walked under its new name, after its own line.
+    const std::vector<std::string> expected{
+        tree.Path("Ель.txt") + " -> " + tree.Path("El.txt"),
+        tree.Path("Папка") + " -> " + tree.Path("Papka"),
+        tree.Path("Papka/Файл.txt") + " -> " + tree.Path("Papka/Faiyl.txt"),
+        tree.Path("Papka/Дно") + " -> " + tree.Path("Papka/Dno"),
+        tree.Path("Papka/Dno/Ёж") + " -> " + tree.Path("Papka/Dno/YOzh"),
+    };
+    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+              std::multiset<std::string>(expected.begin(), expected.end()));
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at(expected[1]), at(expected[2]));
+    EXPECT_LT(at(expected[3]), at(expected[4]));
+
+    const Result run = Kalvix({"--verbose", "r", "o", tree.Root()});
+    EXPECT_EQ(run.status, plan.status);
+    EXPECT_EQ(run.out, plan.out);
+    EXPECT_EQ(run.err, plan.err);
+    EXPECT_EQ(tree.Entries(), (Entries{"El.txt", "Papka", "Papka/Faiyl.txt", "Papka/Dno",
+                                       "Papka/Dno/YOzh", "Мат.txt", "MAT.txt"}));
+    // Nothing left to rename: the plan is empty.
+    const Result again = Kalvix({"--dry-run", "r", "o", tree.Root()});
+    EXPECT_EQ(again.out, "");
 }
 
 TEST(CommandLineRun, HelpAndVersion) {
