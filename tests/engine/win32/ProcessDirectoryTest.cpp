@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InOutError.h"
+#include "RecordingWalk.h"
 #include "SystemErrors.h"
 #include "TempTree.h"
 #include "Wide.h"
@@ -22,39 +23,8 @@ namespace {
 
 using testing::TempTree;
 
-class RecordingHost final : public WalkHost {
-  public:
-    bool noRename = true;
-    bool noEnter = true;
-    std::vector<std::string> captions;
-    bool enabled = true;
-
-    bool DoNotRenameSubdirectories() override { return noRename; }
-    bool DoNotEnterSubdirectories() override { return noEnter; }
-    void DisableStartButton() override { enabled = false; }
-    void ShowOnStartButton(std::string_view text) override {
-        if (text != kStartCaption)
-            captions.emplace_back(text);
-    }
-    void RepaintNow() override {}
-    void EnableStartButton() override { enabled = true; }
-
-    bool Shown(const std::string& caption) const {
-        return std::find(captions.begin(), captions.end(), caption) != captions.end();
-    }
-};
-
-class RecordingReport final : public WalkReport {
-  public:
-    std::vector<std::string> lines;
-
-    void NotRenamed(std::string_view path, const SystemError& error) override {
-        lines.push_back(std::string(path) + ": not renamed: " + std::to_string(error.code));
-    }
-    void NotListed(std::string_view path, const SystemError& error) override {
-        lines.push_back(std::string(path) + ": not listed: " + std::to_string(error.code));
-    }
-};
+using testing::RecordingHost;
+using testing::RecordingReport;
 
 std::string CurrentDirectory() {
     wchar_t buffer[MAX_PATH];
@@ -109,7 +79,7 @@ TEST_F(Win32Walk, ANameTakenInAnyLetterCaseKeepsItsRussianName) {
     Run(tree_.Root());
     EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Мат.txt", "MAT.TXT", "Ъ"}));
     EXPECT_EQ(report_.lines, std::vector<std::string>{tree_.Path("Мат.txt") + ": not renamed: " +
-                                                      std::to_string(NameTakenError().code)});
+                                                      std::to_string(NameTakenError().native)});
 }
 
 TEST_F(Win32Walk, HiddenEntriesAreRenamedAndDotDirectoriesNeverEntered) {

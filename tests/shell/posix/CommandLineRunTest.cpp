@@ -66,14 +66,20 @@ TEST(CommandLineRun, WorkedExamples) {
     }
 }
 
-// The lines a run wrote, in any order: the file system's order decides theirs.
-std::multiset<std::string> Lines(const std::string& text) {
-    std::multiset<std::string> lines;
+// The lines of a text, in their order.
+std::vector<std::string> LinesInOrder(const std::string& text) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.insert(text.substr(start, end - start));
+        lines.push_back(text.substr(start, end - start));
     EXPECT_EQ(start, text.size()) << "unfinished line: " << text.substr(start);
     return lines;
+}
+
+// The lines a run wrote, in any order: the file system's order decides theirs.
+std::multiset<std::string> Lines(const std::string& text) {
+    const std::vector<std::string> lines = LinesInOrder(text);
+    return {lines.begin(), lines.end()};
 }
 
 TEST(CommandLineRun, NothingIsReplacedLostOrFollowed) {
@@ -217,15 +223,6 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.line + "\nTry 'kalvix --help' for more information.\n");
     }
-}
-
-// The lines of a text, in their order.
-std::vector<std::string> LinesInOrder(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 // A dry run prints the plan, renames nothing and ends as the run would; the run then
