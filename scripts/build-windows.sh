@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 shift || true
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DKALVIX_WERROR="${KALVIX_WERROR:-OFF}" "$@" >/dev/null
+    -DKALVIX_WERROR="${KALVIX_WERROR:-OFF}" -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages that building and running need, when they are missing;
+# with "test" (the default) also those the tests need. scripts/run.sh asks for "run".
 set -euo pipefail
+need=${1:-test}
 
-# What each is for, so that a tool a test calls is never only on the developer's machine:
+# Building and running: the compiler, CMake, Qt for the window and its platform plugins.
+packages=(
+    build-essential cmake qt6-base-dev qt6-qpa-plugins libx11-dev
+)
+
+# The tests. What each is for, so that a tool a test calls is never only on the
+# developer's machine:
+#   clang clang-format libclang-rt-14-dev  the fuzz targets, the formatting
+#   libgtest-dev libgmock-dev             the tests; libbenchmark-dev the benchmarks
 #   xvfb x11-utils xdotool imagemagick   Xvfb, xwininfo, xdotool, import/convert/identify
 #   librsvg2-bin                         rsvg-convert, ImageMagick's only way to read SVG
-#   desktop-file-utils                   desktop-file-validate (install test)
+#   desktop-file-utils                   desktop-file-validate (install and package tests)
 #   util-linux mount                     setpriv, unshare, prlimit; mount, umount
 #   bindfs fuse3                         a FUSE mount; fuse3 provides the fuse (fusermount)
 #                                        that bindfs needs, and ntfs-3g needs fuse3 itself
@@ -17,14 +27,22 @@ set -euo pipefail
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip
-packages=(
-    build-essential cmake clang clang-format libclang-rt-14-dev
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
+#   dpkg-dev lintian appstream           the .deb packages: dpkg-shlibdeps, their check,
+#                                        appstreamcli for the metainfo
+#   groff-base man-db                    the man page's check (man --warnings)
+test_packages=(
+    clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 locales nsis zip
+    dpkg-dev lintian appstream groff-base man-db
 )
+case $need in
+    run) ;;
+    test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -38,6 +56,7 @@ if ((${#missing[@]})); then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+[[ $need == test ]] || exit 0
 # Wine takes its ANSI code page from the locale, which must exist to be taken.
 wanted_locales=(ru_RU.UTF-8 en_US.UTF-8)
 generate=()

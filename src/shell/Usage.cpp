@@ -1,6 +1,7 @@
 #include "Usage.h"
 
 #include "ErrorReport.h"
+#include "ProgramVersion.h"
 
 namespace kalvix {
 namespace {
@@ -21,11 +22,12 @@ constexpr ProblemText kProblems[] = {
 
 // {0} stands for the program's title.
 constexpr std::string_view kUsage =
-    R"(Usage: {0} [--dry-run] [--verbose] [OPTION1 OPTION2 DIRECTORY]
+    R"(Usage: {0} [--dry-run] [--verbose] [--jobs N] [--] OPTION1 OPTION2 DIRECTORY
+  or:  {0}
   or:  {0} --help | --version
-Renames every file and directory in DIRECTORY whose name holds Russian letters
+Rename every file and directory in DIRECTORY whose name holds Russian letters
 to its Latin transliteration, never over an existing name.
-Without arguments, opens the window.
+Without arguments, open the window.
 
 OPTION1 addresses "do not rename subdirectories" if it holds r or R, else
 "do not enter subdirectories"; OPTION2 addresses "do not enter subdirectories"
@@ -38,13 +40,15 @@ DIRECTORY are not read.
   {0} -r o DIR    rename the files throughout the tree, no directory
   {0} r -o DIR    rename the files and subdirectories directly in DIR
 
+Program options, before OPTION1:
       --dry-run  rename nothing: print each rename the run would make, as
                  OLD -> NEW on standard output, and each name it would pass
                  over; a rename the system would refuse (no permission, a
                  read-only file system) is not foreseen
       --verbose  print each rename as it is made, as OLD -> NEW
-  -h, --help     show this text
-      --version  show the version
+      --jobs N   walk with N threads (default: the available cores, at most 8)
+  -h, --help     display this help and exit
+      --version  output version information and exit
       --         end the program options: the next argument is OPTION1
 
 A name whose Latin name is taken, in any letter case, keeps its name. Each name
@@ -61,7 +65,18 @@ Exit status:
      or the output could not be written)
   2  the command line is wrong
   3  the run was complete, but some names could not be renamed
+
+Report problems to: <)" KALVIX_BUG_TRACKER R"(>
+)" KALVIX_PRODUCT R"( home page: <)" KALVIX_HOMEPAGE R"(>
 )";
+
+// What follows the title in --version, in the GNU layout.
+constexpr std::string_view kVersion =
+    " (" KALVIX_PRODUCT ") " KALVIX_VERSION "\n" KALVIX_COPYRIGHT
+    "\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 
@@ -73,7 +88,7 @@ std::string UsageText(std::string_view title) {
 }
 
 std::string VersionText(std::string_view title) {
-    return std::string(title) + " " KALVIX_VERSION "\n";
+    return std::string(title) + std::string(kVersion);
 }
 
 std::string UsageErrorText(std::string_view title, UsageProblem problem,

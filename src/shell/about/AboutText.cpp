@@ -1,8 +1,11 @@
 #include "AboutText.h"
 
+#include "ProgramVersion.h"
+
 namespace kalvix {
 
 // One line per source line; the leading, trailing and double spaces are deliberate.
+// clang-format off
 const std::string_view kAboutText =
     "Kalvix Renamer, что это?\r\n"
     "Ну у вас наверняка была ситуация, когда после\r\n"
@@ -20,15 +23,16 @@ const std::string_view kAboutText =
     "ВСЮ ОТВЕТСТВЕННОСТЬ ЗА РЕЗУЛЬТАТЫ ЕЁ РАБОТЫ\r\n"
     "НЕСЁТ ТОЛЬКО ПОЛЬЗОВАТЕЛЬ. РАЗРАБОТЧИКИ НЕ ОТВЕЧАЮТ\r\n"
     "ЗА ПОТЕРЮ ДАННЫХ И ЛЮБОЙ ИНОЙ УЩЕРБ.\r\n"
-    "ПРОГРАММА БЕСПЛАТНА: ЕЁ МОЖНО СВОБОДНО ИСПОЛЬЗОВАТЬ\r\n"
-    "И ПЕРЕДАВАТЬ ДРУГИМ В НЕИЗМЕННОМ ВИДЕ.\r\n"
+    "ЭТО СВОБОДНАЯ ПРОГРАММА: ЕЁ МОЖНО ИСПОЛЬЗОВАТЬ, ИЗМЕНЯТЬ\r\n"
+    "И РАСПРОСТРАНЯТЬ НА УСЛОВИЯХ ЛИЦЕНЗИИ MIT.\r\n"
     "ПЕРЕД ТЕМ КАК ПЕРЕИМЕНОВАТЬ МНОГО ФАЙЛОВ,\r\n"
     "СДЕЛАЙТЕ РЕЗЕРВНУЮ КОПИЮ ВАЖНЫХ ДАННЫХ.\r\n"
     "ЗАПУСКАЯ ПРОГРАММУ, ВЫ ПРИНИМАЕТЕ\r\n"
     "ЭТИ УСЛОВИЯ.\r\n"
     "\r\n"
-    "Kalvix Renamer v 1.1\r\n"
+    KALVIX_CAPTION "\r\n"
     "О проблемах и пожеланиях сообщайте, пожалуйста,\r\n"
     "через трекер задач проекта.";
+// clang-format on
 
 }  // namespace kalvix

@@ -7,9 +7,11 @@
 #include <QRect>
 #include <QString>
 
+#include "ProgramVersion.h"
+
 namespace kalvix::settings {
 
-inline const QString kCaption = QStringLiteral("Kalvix Renamer v 1.1");
+inline const QString kCaption = QStringLiteral(KALVIX_CAPTION);
 inline const QString kDoNotRenameCaption = QStringLiteral("Непереименовывать подкаталоги");
 inline const QString kDoNotEnterCaption = QStringLiteral("Незаходить в подкаталоги");
 inline constexpr char kStoredDirectory[] = "/";

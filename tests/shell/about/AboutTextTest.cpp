@@ -1,5 +1,7 @@
 #include "AboutText.h"
 
+#include "ProgramVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -133,12 +135,27 @@ TEST(AboutText, FirstTermsLineHoldsAQuotedPhrase) {
     EXPECT_TRUE(FromUtf8(lines[kFirstTermsLine - 1]).contains(quoted));
 }
 
+// The program is free software under the MIT licence of LICENSE: the terms say so, and set
+// no condition that licence does not.
+TEST(AboutText, TermsMakeTheProgramFreeSoftwareUnderTheMitLicence) {
+    const std::vector<std::string> lines = Lines(kAboutText);
+    ASSERT_GE(lines.size(), kLastTermsLine);
+    std::string terms;
+    for (std::size_t number = kFirstTermsLine; number <= kLastTermsLine; ++number)
+        terms += lines[number - 1] + " ";
+    EXPECT_NE(terms.find("СВОБОДНАЯ ПРОГРАММА"), std::string::npos) << terms;
+    EXPECT_NE(terms.find("ИЗМЕНЯТЬ И РАСПРОСТРАНЯТЬ НА УСЛОВИЯХ ЛИЦЕНЗИИ MIT."), std::string::npos)
+        << terms;
+    EXPECT_EQ(terms.find("НЕИЗМЕННОМ"), std::string::npos) << terms;
+}
+
 TEST(AboutText, ContactBlockNamesTheProgramAndVersionAndNoAddress) {
     const std::string version(KALVIX_VERSION);
     const std::string majorMinor = version.substr(0, version.find('.', version.find('.') + 1));
     const std::vector<std::string> lines = Lines(kAboutText);
     ASSERT_GE(lines.size(), kFirstContactLine);
     EXPECT_EQ(lines[kFirstContactLine - 1], "Kalvix Renamer v " + majorMinor);
+    EXPECT_EQ(lines[kFirstContactLine - 1], KALVIX_CAPTION);
     EXPECT_EQ(kAboutText.find('@'), std::string_view::npos);
     EXPECT_EQ(kAboutText.find("://"), std::string_view::npos);
 }

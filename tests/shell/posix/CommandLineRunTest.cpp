@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramVersion.h"
 #include "RunProcess.h"
 #include "TempTree.h"
 
@@ -266,18 +267,45 @@ TEST(CommandLineRun, ADryRunPrintsWhatTheRunThenDoes) {
 }
 
 TEST(CommandLineRun, HelpAndVersion) {
+    // The GNU layout: usage, the rules with their examples, the program options, the exit
+    // statuses, then where to report problems.
+    const std::vector<std::string> sections{
+        "Usage: kalvix [--dry-run] [--verbose] [--jobs N] [--] OPTION1 OPTION2 DIRECTORY\n",
+        "\nOPTION1 addresses ",
+        "\n  kalvix -r -o DIR   rename the files directly in DIR only\n",
+        "\nProgram options, before OPTION1:\n",
+        "\n      --dry-run  ",
+        "\n      --verbose  ",
+        "\n      --jobs N   ",
+        "\n  -h, --help     display this help and exit\n",
+        "\n      --version  output version information and exit\n",
+        "\n      --         end the program options",
+        "\n  kalvix: PATH: not renamed: REASON\n",
+        "\nExit status:\n  0  ",
+        "\n  3  the run was complete",
+        "\nReport problems to: <" KALVIX_BUG_TRACKER ">\n",
+    };
     for (const char* help : {"--help", "-h"}) {
         const Result result = Kalvix({help, "-r", "-o", "/nonexistent"});
         EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.out.starts_with("Usage: kalvix ")) << result.out;
-        for (const char* text : {"not renamed: REASON", "not listed: REASON",
-                                 "Exit status:", "  3  the run was complete"})
-            EXPECT_NE(result.out.find(text), std::string::npos) << text;
         EXPECT_EQ(result.err, "");
+        std::size_t at = 0;
+        for (const std::string& section : sections) {
+            const std::size_t found = result.out.find(section, at);
+            EXPECT_NE(found, std::string::npos) << "not after the one before: " << section;
+            at = found == std::string::npos ? at : found + 1;
+        }
+        EXPECT_TRUE(result.out.ends_with("\nKalvix Renamer home page: <" KALVIX_HOMEPAGE ">\n"))
+            << result.out;
     }
     const Result version = Kalvix({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kalvix " KALVIX_VERSION "\n");
+    EXPECT_EQ(version.out, "kalvix (Kalvix Renamer) " KALVIX_VERSION
+                           "\n"
+                           "Copyright (C) 2026 the Kalvix Renamer developers\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
     // Output that does not arrive is a failure, not a success.
     for (const char* option : {"--help", "--version"}) {
         const Result full = RunCommand(

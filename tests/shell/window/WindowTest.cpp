@@ -17,6 +17,7 @@
 #include "Application.h"
 #include "FakeRefusingFileSystem.h"
 #include "PosixFileSystem.h"
+#include "ProgramVersion.h"
 #include "RunReport.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
@@ -154,7 +155,7 @@ class Window : public ::testing::Test {
 
 TEST_F(Window, SettingsOfTheWindowAndItsControls) {
     const auto form = Make();
-    EXPECT_EQ(form->windowTitle(), "Kalvix Renamer v 1.1");
+    EXPECT_EQ(form->windowTitle(), KALVIX_CAPTION);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(form->minimumSize(), QSize(208, 320));
     EXPECT_EQ(form->maximumSize(), QSize(208, 320));

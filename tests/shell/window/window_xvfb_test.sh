@@ -6,6 +6,7 @@ set -euo pipefail
 
 kalvix=$1
 artifacts=$2
+caption=${KALVIX_CAPTION:?the window caption, set by ctest}
 # shellcheck source=../../support/xvfb.sh
 source "$(dirname "$0")/../../support/xvfb.sh"
 
@@ -59,7 +60,7 @@ area_painted() {
 # 1. The interactive window.
 "$kalvix" >"$work/window.out" 2>&1 &
 app=$!
-poll "$app" visible "Kalvix Renamer v 1.1" || { fail "no window: $poll_failure"; exit 1; }
+poll "$app" visible "$caption" || { fail "no window: $poll_failure"; exit 1; }
 info=$(xwininfo -id "$window")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 [[ $(field "Absolute upper-left X") == 222 ]] || fail "left is $(field "Absolute upper-left X")"
@@ -88,7 +89,7 @@ yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz
 kill "$app" 2>/dev/null || fail "the program ended by itself"
 wait "$app" 2>/dev/null || true
 # Its window goes with its connection; part 2 must not take it for the next one's.
-gone() { ! visible "Kalvix Renamer v 1.1"; }
+gone() { ! visible "$caption"; }
 poll "$xvfb_pid" gone || fail "the first window stays after its program ended: $poll_failure"
 
 # 2. A command line whose directory is missing: the error box, then the window; the
@@ -100,11 +101,11 @@ box=$window
 eval "$(xdotool getwindowgeometry --shell "$box")"
 poll "$app" area_painted "$artifacts/error-box.png" "${WIDTH}x${HEIGHT}+${X}+${Y}" ||
     fail "the error box is not drawn: $poll_failure"
-if visible "Kalvix Renamer v 1.1"; then
+if visible "$caption"; then
     fail "the window is shown before the box is closed"
 fi
 xdotool windowfocus --sync "$box" key Return
-poll "$app" visible "Kalvix Renamer v 1.1" || fail "no window after the error box: $poll_failure"
+poll "$app" visible "$caption" || fail "no window after the error box: $poll_failure"
 kill -0 "$app" 2>/dev/null || fail "the program ended after the error"
 [[ ! -s $work/error.out ]] || fail "output: $(cat "$work/error.out")"
 [[ $(cat "$work/error.err") == "kalvix: $work/missing: File not found." ]] ||

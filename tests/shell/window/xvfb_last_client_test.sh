@@ -33,7 +33,7 @@ for start in window "error box"; do
     listening=$(sockets)
     if [[ $start == window ]]; then
         "$kalvix" >"$work/kalvix.out" 2>&1 &
-        title="Kalvix Renamer v 1.1"
+        title=${KALVIX_CAPTION:?the window caption, set by ctest}
     else
         "$kalvix" r o "$work/missing" >"$work/kalvix.out" 2>&1 &
         title=kalvix
