@@ -53,7 +53,7 @@ window_depends=$(field "$window_deb" Depends)
 [[ $kalvix_depends == *libc6* ]] || fail "kalvix depends on no libc6: $kalvix_depends"
 [[ $kalvix_depends != *qt* ]] || fail "kalvix depends on Qt: $kalvix_depends"
 [[ $window_depends == *"kalvix (= $version)"* ]] || fail "kalvix-window needs no kalvix $version: $window_depends"
-for needed in qt6-qpa-plugins; do
+for needed in qt6-qpa-plugins libqt6widgets6; do
     [[ $window_depends == *"$needed"* ]] || fail "kalvix-window does not depend on $needed: $window_depends"
 done
 for deb in "$kalvix_deb" "$window_deb"; do
@@ -71,6 +71,8 @@ expect_files() {
 }
 expect_files "$kalvix_deb" /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz \
     /usr/share/doc/kalvix/copyright /usr/share/doc/kalvix/changelog.gz
+module=$(contents "$window_deb" | grep '/kalvix/kalvix-window\.so$' || true)
+[[ $module == /usr/lib/*/kalvix-window.so ]] || fail "kalvix-window holds no window module: $module"
 expect_files "$window_deb" /usr/share/applications/kalvix.desktop \
     /usr/share/icons/hicolor/scalable/apps/kalvix.svg /usr/share/metainfo/kalvix.metainfo.xml \
     /usr/share/doc/kalvix-window/copyright /usr/share/doc/kalvix-window/changelog.gz
@@ -102,7 +104,7 @@ apt-get install -y -q -o DPkg::Lock::Timeout=300 "$kalvix_deb" "$window_deb" >"$
     { cat "$work/install.log" >&2; echo "FAIL: apt-get install" >&2; exit 1; }
 
 [[ $(command -v kalvix) == /usr/bin/kalvix ]] || fail "kalvix is not /usr/bin/kalvix but $(command -v kalvix)"
-for binary in /usr/bin/kalvix; do
+for binary in /usr/bin/kalvix "$module"; do
     readelf -S "$binary" | grep -qE '\.(symtab|debug_info)' && fail "$binary is not stripped"
 done
 tree=$work/tree
@@ -112,6 +114,10 @@ touch "$tree/Ель.txt" "$tree/Папка/Ёж"
     fail "kalvix r o exits with $?"
 listing=$(cd "$tree" && find . | sort | tr '\n' ' ')
 [[ $listing == ". ./El.txt ./Papka ./Papka/YOzh " ]] || fail "kalvix r o made: $listing"
+# Started without arguments, the program loads its window from kalvix-window, which finds
+# no display here and says so.
+window=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kalvix 2>&1) && fail "kalvix without a display exits with 0"
+[[ $window == "kalvix: cannot open the window: no display" ]] || fail "kalvix without arguments: $window"
 help=$(/usr/bin/kalvix --help) || fail "kalvix --help exits with $?"
 [[ $help == "Usage: kalvix "* ]] || fail "kalvix --help prints: ${help:0:80}"
 manual=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||

@@ -210,9 +210,11 @@ def main() -> None:
     print("cases: %d; peak memory: %d KiB over %d entries in one directory, %d KiB over two"
           % (len(CASES), many, MANY, small))
     check(not failures, "%d cases failed" % len(failures))
-    # The listing of a big directory is held packed, a few bytes a name.
+    # The listing of a big directory is held packed, a few bytes a name. The bound leaves
+    # room for the heap the run must map for itself: a process that loads no libraries
+    # beyond the C++ runtime starts with almost none.
     if not sanitized:
-        check(many - small <= 8 * 1024, "the big directory cost %d KiB" % (many - small))
+        check(many - small <= 10 * 1024, "the big directory cost %d KiB" % (many - small))
     print("PASS")
 
 

@@ -1,24 +1,23 @@
 // The program's entry: an unattended run from the command line, or the window.
-#include <QLoggingCategory>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "BlockedSignals.h"
 #include "CommandLine.h"
-#include "Display.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
+#include "InOutError.h"
 #include "PosixFileSystem.h"
+#include "ProgramVersion.h"
 #include "RunReport.h"
-#include "Unit1.h"
 #include "Usage.h"
+#include "WindowLoader.h"
 
 namespace {
 
@@ -31,8 +30,47 @@ int Print(const std::string& text, const std::string& title) {
     return kalvix::kExitRunFailed;
 }
 
-// A dry run walks the real tree through a file system that renames nothing.
-int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report, bool dryRun) {
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            return true;
+    return false;
+}
+
+// The window, from its module; `failure` is what ended a command-line run before it.
+int ShowWindow(const std::vector<std::string>& items, const std::string& title,
+               const std::string& startDirectory, const std::exception* failure) {
+    const kalvix::LoadedWindow window = kalvix::LoadWindow();
+    if (window.entry == nullptr) {
+        // A failed run's own line has said what went wrong.
+        if (failure == nullptr)
+            std::cerr << title << ": cannot open the window: " << window.problem << '\n';
+        return kalvix::kExitRunFailed;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& item : items)
+        argv.push_back(item.c_str());
+    kalvix::WindowRequest request;
+    request.version = KALVIX_VERSION;
+    request.argc = static_cast<int>(argv.size());
+    request.argv = argv.data();
+    request.startDirectory = startDirectory.c_str();
+    if (const auto* io = dynamic_cast<const kalvix::EInOutError*>(failure)) {
+        request.failure = kalvix::RunFailure::InOutError;
+        request.failureCode = io->Code();
+        request.failurePath = io->Path().c_str();
+    } else if (failure != nullptr) {
+        request.failure = kalvix::RunFailure::Other;
+        request.failureMessage = failure->what();
+    }
+    return window.entry(&request);
+}
+
+// The run of a command line, made without the window, which opens only to show how it
+// failed. A dry run walks the real tree through a file system that renames nothing, and
+// never opens the window.
+int Run(const std::vector<std::string>& items, const std::string& title, kalvix::RunReport& report,
+        bool dryRun) {
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
@@ -42,39 +80,13 @@ int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report
     try {
         kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
     } catch (const std::exception& error) {
+        // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
-        return kalvix::kExitRunFailed;
+        if (dryRun || !DisplayNamed())
+            return kalvix::kExitRunFailed;
+        return ShowWindow(items, title, startDirectory, &error);
     }
     return report.PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
-}
-
-// The window, and through it a command-line run when there is one (`report` given). A run
-// that completes ends the program before the window is shown; after an error it opens.
-int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) {
-    // A successful run prints nothing, Qt's notes included; QT_LOGGING_RULES brings them back.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
-    kalvix::WindowSetup setup;
-    setup.commandLine = items;
-    {
-        // The window makes its own once Qt has opened what it opens, which the descriptor
-        // budget is measured after.
-        kalvix::PosixFileSystem fileSystem;
-        setup.startDirectory = kalvix::StartDirectory(fileSystem);
-    }
-    setup.commandLineReport = report;
-    std::optional<kalvix::Application> application;
-    {
-        // Qt's own threads start with every signal blocked, so that a signal sent to the
-        // process comes to this thread, which holds it off while a rename must finish.
-        const kalvix::BlockedSignals forQtThreads;
-        application.emplace(items.front().c_str());
-    }
-    TForm1 form(std::move(setup));
-    if (form.CommandLineCompleted())
-        return report->PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
-    form.show();
-    application->exec();
-    return kalvix::kExitSuccess;
 }
 
 }  // namespace
@@ -91,12 +103,10 @@ int main(int argc, char** argv) {
         case Action::UsageError:
             std::cerr << kalvix::UsageErrorText(title, invocation.problem, invocation.offending);
             return kalvix::kExitUsage;
-        case Action::Window:
-            if (!kalvix::PrepareDisplay()) {
-                std::cerr << title << ": cannot open the window: no display\n";
-                return kalvix::kExitRunFailed;
-            }
-            return RunWindow(invocation.items, nullptr);
+        case Action::Window: {
+            kalvix::PosixFileSystem fileSystem;
+            return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), nullptr);
+        }
         case Action::Run:
             break;
     }
@@ -104,10 +114,7 @@ int main(int argc, char** argv) {
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.dryRun || invocation.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
-    // A plan is only printed: it never opens the window, nor an error box.
-    const int status = invocation.dryRun || !kalvix::PrepareDisplay()
-                           ? RunHeadless(invocation.items, report, invocation.dryRun)
-                           : RunWindow(invocation.items, &report);
+    const int status = Run(invocation.items, title, report, invocation.dryRun);
     if (printRenames && !std::cout) {
         std::cerr << title << ": write error\n";
         return kalvix::kExitRunFailed;

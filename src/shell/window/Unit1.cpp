@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <utility>
 
 #include "AboutBox.h"
 #include "Application.h"
+#include "InOutError.h"
 #include "PosixFileSystem.h"
 #include "ProcessDirectory.h"
 #include "TJvCheckBox.h"
@@ -39,7 +41,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
       commandLine_(std::move(setup.commandLine)),
       startDirectory_(std::move(setup.startDirectory)),
-      commandLineReport_(setup.commandLineReport) {
+      commandLineFailure_(std::move(setup.commandLineFailure)) {
     setWindowTitle(settings::kCaption);
     // Qt lets no tool window end the program; closing this one must.
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -88,23 +90,12 @@ void TForm1::Handle(Handler&& handler) {
 }
 
 void TForm1::FormCreate() {
-    runReport_ = commandLineReport_;
-    try {
-        commandLineCompleted_ =
-            kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
-    } catch (const std::exception& error) {
-        runReport_ = nullptr;
-        // The box shows the error; the line keeps it where a script can read it.
-        if (commandLineReport_ != nullptr)
-            commandLineReport_->Failed(error);
-        throw;
-    }
-    runReport_ = nullptr;
+    kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
 }
 
 void TForm1::JvSpeedButton1Click() {
     try {
-        kalvix::ProcessDirectory(JvDirectoryListBox1->Directory(), *this, fileSystem_, runReport_);
+        kalvix::ProcessDirectory(JvDirectoryListBox1->Directory(), *this, fileSystem_);
     } catch (...) {
         runFailed_ = true;  // the button is mended once the error has been shown
         throw;
@@ -174,5 +165,16 @@ void TForm1::SelectDirectory(const std::string& directory) {
 }
 
 void TForm1::ClickStart() {
-    JvSpeedButton1Click();
+    if (!commandLineFailure_)
+        return;
+    // The button as the failed run left it: disabled, on the directory that failed.
+    DisableStartButton();
+    try {
+        std::rethrow_exception(commandLineFailure_);
+    } catch (const kalvix::EInOutError& error) {
+        ShowOnStartButton(error.Path());
+    } catch (...) {
+    }
+    runFailed_ = true;
+    std::rethrow_exception(std::exchange(commandLineFailure_, nullptr));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,6 @@
 
 #include "CommandLine.h"
 #include "FileSystem.h"
-#include "RunReport.h"
 #include "Volumes.h"
 #include "WalkHost.h"
 
@@ -28,7 +28,9 @@ struct WindowSetup {
     std::string startDirectory;                  // the working directory the program started in
     FileSystem* fileSystem = nullptr;            // the system's own when null
     std::optional<std::vector<Volume>> volumes;  // the file system's own when not given
-    RunReport* commandLineReport = nullptr;      // hears what a command-line run passes over
+    // What ended the command-line run that was made before the window: its box is shown
+    // where the run's Start button would have raised it.
+    std::exception_ptr commandLineFailure;
 };
 
 }  // namespace kalvix
@@ -43,7 +45,7 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
   public:
     // Creates the window hidden, its controls with their stored settings, then runs
-    // FormCreate: with a command line, the run happens here.
+    // FormCreate.
     explicit TForm1(kalvix::WindowSetup setup = {});
     ~TForm1() override;
 
@@ -54,10 +56,9 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     TJvCheckBox* const JvCheckBox1;
     TJvCheckBox* const JvCheckBox2;
 
-    // True when FormCreate performed a command-line run to its end: the program ends
-    // without showing the window.
-    bool CommandLineCompleted() const { return commandLineCompleted_; }
-
+    // With a command line, sets the options, the drive and the directory it names. Its run
+    // is made before the window exists, by the program: the window opens only after a
+    // failed one, and shows its error box here.
     void FormCreate();
     void JvSpeedButton1Click();
     // Key releases of the window and all its controls arrive here first.
@@ -76,6 +77,7 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     void SetOptions(const kalvix::WalkOptions& options) override;
     void SelectDriveOf(const std::string& directory) override;
     void SelectDirectory(const std::string& directory) override;
+    // Raises the failure of the run that was made before the window.
     void ClickStart() override;
 
   protected:
@@ -90,8 +92,6 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
     std::vector<std::string> commandLine_;
     std::string startDirectory_;
-    kalvix::RunReport* commandLineReport_;
-    kalvix::WalkReport* runReport_ = nullptr;  // the command line's run is reported, no other
-    bool commandLineCompleted_ = false;
+    std::exception_ptr commandLineFailure_;
     bool runFailed_ = false;
 };

@@ -69,7 +69,7 @@ TEST(Executable, ACommandLineRunWithoutAUsableDisplayRunsHeadless) {
     }
 }
 
-TEST(Executable, ACommandLineRunThroughTheWindowEndsWithoutShowingItAndPrintsNothing) {
+TEST(Executable, ACommandLineRunWithADisplayEndsWithoutTheWindowAndPrintsNothing) {
     TempTree tree;
     tree.File("Ель");
     tree.File("Лес/Сосна");
@@ -79,7 +79,7 @@ TEST(Executable, ACommandLineRunThroughTheWindowEndsWithoutShowingItAndPrintsNot
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"El", "Лес", "Лес/Sosna"}));
 }
 
-TEST(Executable, ACommandLineRunThroughTheWindowNamesWhatItPassedOver) {
+TEST(Executable, ACommandLineRunWithADisplayNamesWhatItPassedOver) {
     TempTree tree;
     tree.File("Мат");
     tree.File("Mat");
@@ -87,6 +87,57 @@ TEST(Executable, ACommandLineRunThroughTheWindowNamesWhatItPassedOver) {
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "kalvix: " + tree.Path("Мат") + ": not renamed: File exists\n");
     EXPECT_EQ(result.out, "");
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The dynamic loader names each library it loads on standard error.
+DisplayEnvironment Traced(DisplayEnvironment display) {
+    display["LD_DEBUG"] = "files";
+    return display;
+}
+
+TEST(Executable, ARunLoadsNoQtAndTheWindowModuleOnlyWhenAFailureMustBeShown) {
+    const Result linked = testing::RunProcess({"/usr/bin/ldd", KALVIX_EXECUTABLE});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(Holds(linked.out, "libQt")) << linked.out;
+    EXPECT_TRUE(Holds(linked.out, "libc.so")) << linked.out;
+
+    TempTree tree;
+    tree.File("Ель");
+    const Result ok = RunKalvix({"r", "o", tree.Root()}, Traced(kOffscreen));
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_TRUE(Holds(ok.err, "libc.so")) << "no trace of the loader: " << ok.err;
+    EXPECT_FALSE(Holds(ok.err, "libQt")) << ok.err;
+    EXPECT_FALSE(Holds(ok.err, "kalvix-window")) << ok.err;
+    EXPECT_TRUE(fs::exists(tree.Path("El")));
+
+    // With a display named, a failure is to be shown in the box: the module is loaded,
+    // finds no display there and leaves the line alone.
+    const Result failed = RunKalvix({"r", "o", tree.Path("Нет")}, Traced(kDeadX));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(Holds(failed.err, "kalvix-window.so")) << failed.err;
+    EXPECT_TRUE(Holds(failed.err, "libQt6Widgets")) << failed.err;
+    EXPECT_TRUE(Holds(failed.err, "\nkalvix: " + tree.Path("Нет") + ": File not found.\n"));
+}
+
+TEST(Executable, WithoutTheWindowModuleOnlyTheWindowIsMissing) {
+    TempTree tree;
+    tree.File("Ель");
+    const std::string alone = tree.Path("bin/kalvix");
+    fs::create_directories(tree.Path("bin"));
+    fs::copy_file(KALVIX_EXECUTABLE, alone);
+    const Result window = testing::RunProcess({alone}, {}, kDeadX);
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.err, "kalvix: cannot open the window: the window module is not installed\n");
+    const Result ok = testing::RunProcess({alone, "r", "o", tree.Root()}, {}, kDeadX);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(fs::exists(tree.Path("El")));
+    const Result failed = testing::RunProcess({alone, "r", "o", tree.Path("Нет")}, {}, kDeadX);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "kalvix: " + tree.Path("Нет") + ": File not found.\n");
 }
 
 TEST(Executable, HelpVersionAndUsageNeedNoDisplay) {

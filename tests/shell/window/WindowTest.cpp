@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <stdexcept>
 
 #include "Application.h"
 #include "FakeRefusingFileSystem.h"
+#include "InOutError.h"
 #include "PosixFileSystem.h"
 #include "ProgramVersion.h"
-#include "RunReport.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
 #include "TJvDriveCombo.h"
@@ -59,6 +59,14 @@ class BoxWatcher {
     std::vector<SeenBox> seen;
 
   private:
+    // A box shown while a window is created comes before the window's pointer exists.
+    static const TForm1* FormBeingMade() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (const auto* form = qobject_cast<const TForm1*>(widget))
+                return form;
+        return nullptr;
+    }
+
     void Poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
@@ -66,9 +74,9 @@ class BoxWatcher {
         SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false};
         for (const QAbstractButton* button : box->buttons())
             record.buttons << button->text().remove(u'&');
-        if (form_ != nullptr) {
-            record.startCaption = form_->JvSpeedButton1->Caption();
-            record.startEnabled = form_->JvSpeedButton1->isEnabled();
+        if (const TForm1* form = form_ != nullptr ? form_ : FormBeingMade()) {
+            record.startCaption = form->JvSpeedButton1->Caption();
+            record.startEnabled = form->JvSpeedButton1->isEnabled();
         }
         if (closeKey_ != 0) {
             QTest::keyClick(box, static_cast<Qt::Key>(closeKey_));
@@ -388,86 +396,77 @@ TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
     EXPECT_TRUE(fs::exists(tree_.Path("a/Лес/Ель")));
 }
 
-TEST_F(Window, ACommandLineRunsWithTheWindowHiddenAndCompletes) {
+// The program makes a command line's run before the window exists; the window only
+// takes over what it set, and never walks the directory a second time.
+TEST_F(Window, ACommandLineSetsTheControlsAndMakesNoRunOfItsOwn) {
     tree_.File("a/Ель");
-    tree_.File("a/Лес/Сосна");
     const auto form = Make({"kalvix", "r", "o", "a"});  // relative to the start directory
-    EXPECT_TRUE(form->CommandLineCompleted());
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->JvCheckBox1->Checked());
     EXPECT_FALSE(form->JvCheckBox2->Checked());
     EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
     EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("a"));
-    EXPECT_TRUE(fs::exists(tree_.Path("a/El")));
-    EXPECT_TRUE(fs::exists(tree_.Path("a/Les/Sosna")));
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Ель")));
 }
 
+// Whether the command line fails before its run (in the window's own steps) or in it (the
+// failure the program hands over), the box shows the error and the window keeps what was set.
 TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
     tree_.Dir("b/Лес");
+    tree_.Dir("a/Лес");
     FakeRefusingFileSystem refusing;
     refusing.Refuse(tree_.Path("b/Лес"), 5);
     const struct {
         std::vector<std::string> commandLine;
+        std::exception_ptr runFailure;
         QString text;
         std::string directory;
+        QString startCaptionInBox;
+        bool startEnabledInBox;
     } cases[] = {
-        {{"kalvix", "-r", "o", "missing"}, "File not found.", "/"},
-        {{"kalvix", "-r", "o", tree_.Path("b/Лес")}, "File access denied.", tree_.Path("b")},
+        {{"kalvix", "-r", "o", "missing"}, nullptr, "File not found.", "/", "Start", true},
+        {{"kalvix", "-r", "o", tree_.Path("b/Лес")},
+         nullptr,
+         "File access denied.",
+         tree_.Path("b"),
+         "Start",
+         true},
+        {{"kalvix", "-r", "o", tree_.Path("a")},
+         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))),
+         "File access denied.",
+         tree_.Path("a"),
+         QString::fromStdString(tree_.Path("a/Лес")),
+         false},
+        {{"kalvix", "-r", "o", tree_.Path("a")},
+         std::make_exception_ptr(std::runtime_error("Out of memory")),
+         "Out of memory.",
+         tree_.Path("a"),
+         "Start",
+         false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine.back());
         BoxWatcher watcher;
-        const auto form = Make(c.commandLine, &refusing);
+        WindowSetup setup;
+        setup.commandLine = c.commandLine;
+        setup.startDirectory = tree_.Root();
+        setup.fileSystem = &refusing;
+        setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
+        setup.commandLineFailure = c.runFailure;
+        const auto form = std::make_unique<TForm1>(std::move(setup));
         ASSERT_EQ(watcher.seen.size(), 1u);
         EXPECT_EQ(watcher.seen[0].text, c.text);
-        EXPECT_FALSE(form->CommandLineCompleted());
+        EXPECT_EQ(watcher.seen[0].startCaption, c.startCaptionInBox);
+        EXPECT_EQ(watcher.seen[0].startEnabled, c.startEnabledInBox);
         EXPECT_TRUE(form->JvCheckBox1->Checked());
         EXPECT_FALSE(form->JvCheckBox2->Checked());
         EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directory);
         EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
+        EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
         EXPECT_TRUE(fs::exists(tree_.Path("b/Лес")));
+        EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
     }
-}
-
-TEST_F(Window, ACommandLineRunReportsWhatItPassesOverAndTheWindowsOwnRunsDoNot) {
-    tree_.File("a/Мат", "cyrillic");
-    tree_.File("a/Mat", "latin");
-    std::ostringstream lines;
-    RunReport report("kalvix", lines);
-    WindowSetup setup;
-    setup.commandLine = {"kalvix", "-r", "-o", "a"};
-    setup.startDirectory = tree_.Root();
-    setup.volumes = std::vector<Volume>{{"/", ""}};
-    setup.commandLineReport = &report;
-    TForm1 form(std::move(setup));
-    EXPECT_TRUE(form.CommandLineCompleted());
-    EXPECT_TRUE(report.PassedOver());
-    EXPECT_EQ(lines.str(), "kalvix: " + tree_.Path("a/Мат") + ": not renamed: File exists\n");
-    // A run from the Start button keeps silent.
-    lines.str("");
-    Show(form);
-    QTest::mouseClick(form.JvSpeedButton1, Qt::LeftButton);
-    EXPECT_TRUE(fs::exists(tree_.Path("a/Мат")));
-    EXPECT_EQ(lines.str(), "");
-}
-
-// With the working directory gone, "." names nothing: the error box, and no run.
-TEST_F(Window, ARelativeDirectoryWithoutAWorkingDirectoryIsAnError) {
-    tree_.File("Файл");
-    std::ostringstream lines;
-    RunReport report("kalvix", lines);
-    WindowSetup setup;
-    setup.commandLine = {"kalvix", "-r", "-o", "."};
-    setup.startDirectory = "";
-    setup.volumes = std::vector<Volume>{{"/", ""}};
-    setup.commandLineReport = &report;
-    BoxWatcher watcher;
-    TForm1 form(std::move(setup));
-    ASSERT_EQ(watcher.seen.size(), 1u);
-    EXPECT_EQ(watcher.seen[0].text, "File not found.");
-    EXPECT_FALSE(form.CommandLineCompleted());
-    EXPECT_EQ(form.JvDirectoryListBox1->Directory(), "/");
-    EXPECT_EQ(lines.str(), "kalvix: .: File not found.\n");
-    EXPECT_EQ(tree_.Entries(), (std::set<std::string>{"Файл"}));
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgram) {

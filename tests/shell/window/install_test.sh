@@ -37,4 +37,20 @@ if [[ -f $svg ]]; then
     fi
 fi
 "$prefix/bin/kalvix" --version >/dev/null || { echo "FAIL: the installed program does not run" >&2; status=1; }
+# The installed program finds the installed window module, wherever the prefix is; with
+# no display there it says so.
+module=$(find "$prefix" -name kalvix-window.so)
+if [[ -z $module ]]; then
+    echo "FAIL: the window module is not installed" >&2
+    status=1
+else
+    err=$(DISPLAY=:99999 WAYLAND_DISPLAY= LD_DEBUG=files "$prefix/bin/kalvix" 2>&1) && {
+        echo "FAIL: a window start without a display succeeded" >&2
+        status=1
+    }
+    grep -qF "file=$module [0];  dynamically loaded" <<<"$err" ||
+        { echo "FAIL: $module was not loaded" >&2; status=1; }
+    grep -qxF "kalvix: cannot open the window: no display" <<<"$err" ||
+        { echo "FAIL: no line for the missing display: $err" >&2; status=1; }
+fi
 exit $status
