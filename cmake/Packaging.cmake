@@ -22,10 +22,11 @@ foreach(package kalvix kalvix-window)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/kalvix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT kalvix-window)
-# The desktop entry starts kalvix, which is in the package kalvix-window depends on.
+# The desktop entry starts kalvix, which is in the package kalvix-window depends on. For
+# the package only: a plain install leaves it out.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/kalvix-window.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kalvix-window
-        COMPONENT kalvix-window)
+        COMPONENT kalvix-window EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kalvix)
