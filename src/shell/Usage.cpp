@@ -46,7 +46,7 @@ Program options, before OPTION1:
                  over; a rename the system would refuse (no permission, a
                  read-only file system) is not foreseen
       --verbose  print each rename as it is made, as OLD -> NEW
-      --jobs N   walk with N threads (default: the available cores, at most 8)
+      --jobs N   walk on N threads (default: the cores, at most 8; 1 as the window)
   -h, --help     display this help and exit
       --version  output version information and exit
       --         end the program options: the next argument is OPTION1
