@@ -12,7 +12,7 @@ set(kalvix_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(
     OUTPUT ${kalvix_changelog}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${kalvix_changelog}
+    COMMAND ${KALVIX_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${kalvix_changelog}
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
     VERBATIM)
 add_custom_target(kalvix_changelog ALL DEPENDS ${kalvix_changelog})
