@@ -314,9 +314,8 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CLOSE:
+            // Closing the window ends the message loop, and so the program.
             DestroyWindow(handle_);
-            return 0;
-        case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
         default:
