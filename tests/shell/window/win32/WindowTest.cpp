@@ -278,5 +278,23 @@ TEST(Window, StartWalksTheSelectedDirectoryAndShowsEachEntry) {
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
 }
 
+// The window's key preview: F1 released on any control opens the about box; other keys
+// and the press of F1 open nothing.
+TEST(Window, F1ReleasedOpensTheAboutBox) {
+    TForm1 form;
+    BoxCloser closer(form.JvSpeedButton1.Handle());
+    const HWND list = form.JvDirectoryListBox1.Handle();
+    for (const auto& [message, key] :
+         {std::pair{WM_KEYDOWN, VK_F1}, std::pair{WM_KEYUP, VK_F2}, std::pair{WM_KEYUP, VK_F1}}) {
+        PostMessageW(list, static_cast<UINT>(message), static_cast<WPARAM>(key), 0);
+        Pump(form);
+    }
+    const std::vector<Box> boxes = closer.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Information");
+    std::string text = boxes[0].text;
+    EXPECT_TRUE(text.starts_with("Kalvix Renamer, что это?\r\n")) << text;
+}
+
 }  // namespace
 }  // namespace kalvix
