@@ -39,7 +39,8 @@ void TJvSpeedButton::SetCaption(std::wstring caption) {
     caption_ = std::move(caption);
     // The window text too, so that tools that read controls see the progress.
     SetWindowTextW(handle_, caption_.c_str());
-    InvalidateRect(handle_, nullptr, FALSE);
+    if (!drawnByParent_)
+        InvalidateRect(handle_, nullptr, FALSE);
 }
 
 bool TJvSpeedButton::Enabled() const {
@@ -129,6 +130,11 @@ void TJvSpeedButton::SetHot(bool hot) {
 void TJvSpeedButton::Paint() {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(handle_, &paint);
+    PaintFace(dc);
+    EndPaint(handle_, &paint);
+}
+
+void TJvSpeedButton::PaintFace(HDC dc) const {
     RECT face;
     GetClientRect(handle_, &face);
     // See-through: the panel's colour shows on the face.
@@ -156,5 +162,4 @@ void TJvSpeedButton::Paint() {
         DrawTextW(dc, caption_.c_str(), length, &face, kFlags);
     }
     SelectObject(dc, previous);
-    EndPaint(handle_, &paint);
 }

@@ -26,6 +26,12 @@ class TJvSpeedButton {
     // OnClick: a click with the mouse.
     void OnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
 
+    // Draws the face as it stands on `dc`, the button's top-left corner at its origin.
+    void PaintFace(HDC dc) const;
+    // While the parent window paints the face itself (PaintFace), a new caption asks the
+    // button for no paint of its own.
+    void SetDrawnByParent(bool drawnByParent) { drawnByParent_ = drawnByParent; }
+
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -38,4 +44,5 @@ class TJvSpeedButton {
     HFONT font_ = nullptr;
     bool hot_ = false;      // the mouse is over it
     bool pressed_ = false;  // held down, the mouse captured
+    bool drawnByParent_ = false;
 };

@@ -219,6 +219,8 @@ void TForm1::JvSpeedButton1Click() {
         kalvix::ProcessDirectory(JvDirectoryListBox1.Directory(), *this, fileSystem_, runReport_);
     } catch (...) {
         runFailed_ = true;  // the button is mended once the error has been shown
+        // The box then shows over the controls as they are.
+        ThawControls();
         DropWaitingInput();
         throw;
     }
@@ -313,6 +315,20 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Layout(HIWORD(wParam));
             return 0;
         }
+        case WM_PAINT:
+            if (!runCanvas_)
+                return DefWindowProcW(handle_, message, wParam, lParam);
+            {
+                PAINTSTRUCT paint;
+                const HDC dc = BeginPaint(handle_, &paint);
+                PaintRun(dc);
+                EndPaint(handle_, &paint);
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            if (runCanvas_)
+                return 1;  // the copy covers the whole client area
+            return DefWindowProcW(handle_, message, wParam, lParam);
         case WM_CLOSE:
             // Closing the window ends the message loop, and so the program.
             DestroyWindow(handle_);
@@ -333,6 +349,7 @@ bool TForm1::DoNotEnterSubdirectories() {
 
 void TForm1::DisableStartButton() {
     JvSpeedButton1.SetEnabled(false);
+    FreezeControls();
 }
 
 void TForm1::ShowOnStartButton(std::string_view text) {
@@ -340,12 +357,53 @@ void TForm1::ShowOnStartButton(std::string_view text) {
 }
 
 void TForm1::RepaintNow() {
+    // Hidden, as in a command-line run, the window has nothing to show.
+    if (!IsWindowVisible(handle_))
+        return;
+    if (runCanvas_) {
+        // The controls' areas are the window's own to paint: one paint for the whole.
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+        return;
+    }
     RedrawWindow(handle_, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TForm1::EnableStartButton() {
+    ThawControls();
     JvSpeedButton1.SetEnabled(true);
+}
+
+void TForm1::FreezeControls() {
+    // Hidden, as in a command-line run, the window paints nothing.
+    if (runCanvas_ || !IsWindowVisible(handle_))
+        return;
+    // What is due, the disabled button included, is painted before it is copied.
+    RedrawWindow(handle_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    runCanvas_.emplace(handle_);
+    JvSpeedButton1.SetDrawnByParent(true);
+    // Not clipped by its controls, the window's own paint covers them.
+    SetWindowLongPtrW(handle_, GWL_STYLE, GetWindowLongPtrW(handle_, GWL_STYLE) & ~WS_CLIPCHILDREN);
+}
+
+void TForm1::ThawControls() {
+    if (!runCanvas_)
+        return;
+    SetWindowLongPtrW(handle_, GWL_STYLE, GetWindowLongPtrW(handle_, GWL_STYLE) | WS_CLIPCHILDREN);
+    JvSpeedButton1.SetDrawnByParent(false);
+    runCanvas_.reset();
+    // The controls paint themselves again, when the message loop comes to it.
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TForm1::PaintRun(HDC dc) {
+    const HWND button = JvSpeedButton1.Handle();
+    RECT face;
+    GetClientRect(button, &face);
+    MapWindowPoints(button, handle_, reinterpret_cast<POINT*>(&face), 2);
+    runCanvas_->DrawAt({face.left, face.top}, {face.right - face.left, face.bottom - face.top},
+                       [&](HDC canvas) { JvSpeedButton1.PaintFace(canvas); });
+    runCanvas_->CopyTo(dc);
 }
 
 kalvix::WalkOptions TForm1::Options() {

@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "FileSystem.h"
+#include "RunCanvas.h"
 #include "RunReport.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
@@ -99,6 +100,12 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     void KeepOnScreen();
     // Places the controls and makes the fonts for the monitor's pixels per inch.
     void Layout(int dpi);
+    // From the start of a run in the shown window to its end, the window paints its whole
+    // client area itself, from the picture the controls showed at the start, with the Start
+    // button's face drawn anew (RunCanvas).
+    void FreezeControls();
+    void ThawControls();
+    void PaintRun(HDC dc);
     // Runs an event handler; the default error handler gets what escapes it, and after a
     // failed run the Start button is usable again once the error box is closed.
     template <class Handler>
@@ -108,6 +115,7 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
     int dpi_ = 96;
+    std::optional<kalvix::RunCanvas> runCanvas_;  // during a run in the shown window
     std::vector<std::string> commandLine_;
     std::string startDirectory_;
     kalvix::RunReport* commandLineReport_;

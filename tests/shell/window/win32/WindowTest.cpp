@@ -16,6 +16,7 @@
 #include "TempTree.h"
 #include "Unit1.h"
 #include "Wide.h"
+#include "Win32FileSystem.h"
 #include "WindowSettings.h"
 
 namespace kalvix {
@@ -118,6 +119,65 @@ void ClickStart(TForm1& form) {
     SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Pump(form);
+}
+
+// What the client area of `window` shows, its controls included, one pixel a word.
+std::vector<DWORD> ClientPixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    const HDC screen = GetDCEx(window, nullptr, DCX_CACHE);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(first, first + client.right * client.bottom);
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+// The windows of this thread that are sent WM_PAINT while one lives.
+class PaintCounter {
+  public:
+    PaintCounter() {
+        painted_.clear();
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~PaintCounter() { UnhookWindowsHookEx(hook_); }
+    std::vector<HWND> Painted() const { return painted_; }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent.message == WM_PAINT)
+            painted_.push_back(sent.hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline std::vector<HWND> painted_;
+    HHOOK hook_;
+};
+
+void ShowForm(TForm1& form) {
+    // Away from the window: a button under the mouse would change under the test's hands.
+    SetCursorPos(0, 0);
+    ShowWindow(form.Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle());
+    SetFocus(form.JvDirectoryListBox1.Handle());
     Pump(form);
 }
 
@@ -276,6 +336,179 @@ TEST(Window, StartWalksTheSelectedDirectoryAndShowsEachEntry) {
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Prochti.txt", "Папка", "Папка/Файл.txt"}));
     EXPECT_TRUE(form.JvSpeedButton1.Enabled());
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
+}
+
+// At each entry of a run in the shown window, the window is painted whole in one paint of
+// its own: the controls as they showed at the start, the Start button as it would paint
+// itself with the entry's path; once the run is over the controls paint themselves again.
+TEST(Window, ARunRepaintsTheWholeWindowInOnePaintAsItsControlsWouldPaintIt) {
+    TempTree tree;
+    for (const char* name : {"Альфа", "Бета", "Гамма", "Дельта"})
+        tree.Dir(name);
+    TForm1 form;
+    form.SelectDirectory(tree.Root());
+    ShowForm(form);
+    const HWND window = form.Handle();
+    const std::vector<DWORD> idle = ClientPixels(window);
+
+    // What the controls paint themselves for the entries below, the button disabled.
+    const std::string entries[] = {tree.Path("Альфа"), "C:\\a", tree.Path("Альфа")};
+    const auto livePixels = [&](const std::string& caption) {
+        form.JvSpeedButton1.SetEnabled(false);
+        form.JvSpeedButton1.SetCaption(WideFromUtf8(caption));
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return ClientPixels(window);
+    };
+    std::vector<std::vector<DWORD>> live;
+    for (const std::string& entry : entries)
+        live.push_back(livePixels(entry));
+    ASSERT_TRUE(live[0] != live[1]);
+    form.JvSpeedButton1.SetEnabled(true);
+    form.ShowOnStartButton("Start");
+    Pump(form);
+    ASSERT_TRUE(ClientPixels(window) == idle);
+
+    // As the walk drives the window.
+    form.DisableStartButton();
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        form.ShowOnStartButton(entries[i]);
+        std::vector<HWND> painted;
+        {
+            const PaintCounter counter;
+            form.RepaintNow();
+            painted = counter.Painted();
+        }
+        EXPECT_EQ(painted, std::vector<HWND>{window}) << entries[i];
+        EXPECT_TRUE(ClientPixels(window) == live[i]) << entries[i];
+    }
+    form.EnableStartButton();
+    form.ShowOnStartButton("Start");
+    {
+        const PaintCounter counter;
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::vector<HWND> painted = counter.Painted();
+        EXPECT_TRUE(std::find(painted.begin(), painted.end(), form.JvDirectoryListBox1.Handle()) !=
+                    painted.end());
+    }
+    EXPECT_TRUE(ClientPixels(window) == idle);
+}
+
+// The user's click on Start and release of F1, as the system's input, while a run holds the
+// thread: at the walk's first rename, through the real file system.
+class FakeUserDuringRun final : public FileSystem {
+  public:
+    explicit FakeUserDuringRun(const TForm1*& form) : form_(form) {}
+    int rootOpened = 0;
+    bool inputQueued = false;
+    std::string root;
+
+    Opened Open(const std::string& path) override {
+        if (path == root)
+            ++rootOpened;
+        Opened opened = real_.Open(path);
+        if (opened.directory)
+            opened.directory = std::make_unique<Directory>(*this, std::move(opened.directory));
+        return opened;
+    }
+    SystemError CurrentDirectory(std::string& out) override { return real_.CurrentDirectory(out); }
+    SystemError FindDirectory(const std::string& path) override {
+        return real_.FindDirectory(path);
+    }
+    std::vector<Volume> Volumes() override { return real_.Volumes(); }
+
+    // A click on the Start button, queued for this thread.
+    void SendClickOnStart() const {
+        RECT button;
+        GetWindowRect(form_->JvSpeedButton1.Handle(), &button);
+        SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
+    // F1 pressed and released, queued for this thread.
+    static void SendF1() {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = VK_F1;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
+
+  private:
+    class Directory final : public OpenDirectory {
+      public:
+        Directory(FakeUserDuringRun& owner, std::unique_ptr<OpenDirectory> real)
+            : owner_(owner), real_(std::move(real)) {}
+        SystemError MakeCurrent() override { return real_->MakeCurrent(); }
+        SystemError List(Listing& out) override { return real_->List(out); }
+        SystemError Rename(std::string_view from, std::string_view to) override {
+            if (!owner_.inputQueued) {
+                owner_.SendClickOnStart();
+                SendF1();
+                // In the queue, unread, as the walk reads no messages.
+                const DWORD waiting = HIWORD(GetQueueStatus(QS_MOUSEBUTTON | QS_KEY));
+                owner_.inputQueued = (waiting & QS_MOUSEBUTTON) && (waiting & QS_KEY);
+            }
+            return real_->Rename(from, to);
+        }
+        Opened OpenSubdirectory(std::string_view name) override {
+            return real_->OpenSubdirectory(name);
+        }
+
+      private:
+        FakeUserDuringRun& owner_;
+        std::unique_ptr<OpenDirectory> real_;
+    };
+
+    const TForm1*& form_;
+    Win32FileSystem real_;
+};
+
+// What waited while a run held the thread is dropped when it ends: no second run, no about
+// box. The same input after the run does both.
+TEST(Window, TheInputQueuedDuringARunIsDroppedWhenItEnds) {
+    TempTree tree;
+    tree.File("Прочьти.txt");
+    tree.File("Папка/Файл.txt");
+    const TForm1* shown = nullptr;
+    FakeUserDuringRun fileSystem(shown);
+    fileSystem.root = tree.Root();
+    WindowSetup setup;
+    setup.fileSystem = &fileSystem;
+    TForm1 form(std::move(setup));
+    shown = &form;
+    form.SelectDirectory(tree.Root());
+    ShowForm(form);
+    BoxCloser closer(form.JvSpeedButton1.Handle());
+
+    fileSystem.rootOpened = 0;
+    ClickStart(form);
+    Pump(form);
+    ASSERT_TRUE(fileSystem.inputQueued);
+    EXPECT_EQ(fileSystem.rootOpened, 1);
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Prochti.txt", "Папка", "Папка/Файл.txt"}));
+
+    EXPECT_TRUE(closer.Boxes().empty());
+
+    // Outside a run the same input starts a run, and opens the about box.
+    BoxCloser afterRun(form.JvSpeedButton1.Handle());
+    const auto pumpUntil = [&](auto done) {
+        for (int i = 0; i < 250 && !done(); ++i) {
+            Pump(form);
+            Sleep(20);
+        }
+    };
+    fileSystem.SendClickOnStart();
+    pumpUntil([&] { return fileSystem.rootOpened == 2; });
+    EXPECT_EQ(fileSystem.rootOpened, 2);
+    FakeUserDuringRun::SendF1();
+    Pump(form);
+    const std::vector<Box> boxes = afterRun.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Information");
 }
 
 // The window's key preview: F1 released on any control opens the about box; other keys
