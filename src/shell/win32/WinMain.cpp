@@ -41,7 +41,9 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
 }
 
 // The window, and through it a command-line run when there is one (`report` given). A run
-// that completes ends the program before the window is shown; after an error it opens.
+// that completes ends the program before the window is shown; after an error it opens, and
+// the program ends with success once it is closed, as after interactive use: the error has
+// been shown and written.
 int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) {
     // The shell's icons and names of drives and folders ask for it.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -59,9 +61,6 @@ int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) 
             status = report->PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
         } else {
             form.Run();
-            // A script learns that its run failed, whenever the window is closed.
-            if (form.CommandLineFailed())
-                status = kalvix::kExitRunFailed;
         }
     }
     if (SUCCEEDED(com))

@@ -213,8 +213,8 @@ TEST(CommandLineRun, ANameTakenIsPassedOverAndTheRunSaysSo) {
 }
 
 // The error box: the application's title as caption, the error's text with a full stop;
-// after an error of the run the window opens, and the status tells the run failed once it
-// is closed. A usage error starts no run and opens no window.
+// after an error of the run the window opens, and once it is closed the program ends with
+// success, as a window can be shown. A usage error starts no run and opens no window.
 TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
     TempTree tree;
     tree.File("Файл");
@@ -225,11 +225,11 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         std::string line;
         bool window;
     } cases[] = {
-        {"r o " + Quoted(tree.Path("Нет")), 1, "File not found.",
+        {"r o " + Quoted(tree.Path("Нет")), 0, "File not found.",
          "kalvix: " + tree.Path("Нет") + ": File not found.\n", true},
-        {"r o " + Quoted(tree.Path("Файл")), 1, "I/O error 267.",
+        {"r o " + Quoted(tree.Path("Файл")), 0, "I/O error 267.",
          "kalvix: " + tree.Path("Файл") + ": I/O error 267.\n", true},
-        {"r o D:Music", 1, "File not found.", "kalvix: D:Music: File not found.\n", true},
+        {"r o D:Music", 0, "File not found.", "kalvix: D:Music: File not found.\n", true},
         {"r", 2,
          "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
          "DIRECTORY\n",
@@ -263,7 +263,7 @@ TEST(CommandLineRunAsNobody, DirectoriesWithoutPermissions) {
         GTEST_SKIP() << "run by as_nobody_test.sh as an unprivileged user";
     const std::string closed = std::string(staged) + "\\Закрыто";
     const Outcome denied = RunKalvix("r o " + Quoted(closed));
-    EXPECT_EQ(denied.exitCode, 1u);
+    EXPECT_EQ(denied.exitCode, 0u);  // the window was shown, then closed
     EXPECT_EQ(denied.errors, "kalvix: " + closed + ": File access denied.\n");
     ASSERT_EQ(denied.boxes.size(), 1u);
     EXPECT_EQ(denied.boxes[0].text, "File access denied.");

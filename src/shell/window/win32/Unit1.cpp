@@ -205,7 +205,6 @@ void TForm1::FormCreate() {
             kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
     } catch (const std::exception& error) {
         runReport_ = nullptr;
-        commandLineFailed_ = true;
         // The box shows the error; the line keeps it where a script can read it.
         if (commandLineReport_ != nullptr)
             commandLineReport_->Failed(error);

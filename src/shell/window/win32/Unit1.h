@@ -61,8 +61,6 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     // True when FormCreate performed a command-line run to its end: the program ends
     // without showing the window.
     bool CommandLineCompleted() const { return commandLineCompleted_; }
-    // True when a command-line run ended with an error.
-    bool CommandLineFailed() const { return commandLineFailed_; }
 
     // Shows the window, gives the directory list the focus and runs the message loop
     // until the window is closed.
@@ -121,7 +119,6 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     kalvix::RunReport* commandLineReport_;
     kalvix::WalkReport* runReport_ = nullptr;  // the command line's run is reported, no other
     bool commandLineCompleted_ = false;
-    bool commandLineFailed_ = false;
     bool runFailed_ = false;
     int handling_ = 0;  // handlers under way: a modal box of one of them may be open
 };
