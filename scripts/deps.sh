@@ -17,6 +17,8 @@ set -euo pipefail
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip
+#   openbox                              a window manager: the keyboard reaches Wine's
+#                                        windows under Xvfb only through one
 packages=(
     build-essential cmake clang clang-format libclang-rt-14-dev
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
@@ -24,6 +26,7 @@ packages=(
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
+    openbox
 )
 
 missing=()

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real kalvix.exe's window under the Wine session's Xvfb (tests/win32/wine_session.sh):
-# its place, client size and colours from a screenshot, and Start, clicked with the mouse, renaming a small tree on C:, first where
-# every start shows, then in a directory opened by a click on its row.
+# its place, client size and colours from a screenshot, and Start, clicked with the mouse,
+# renaming a small tree on C:, first where every start shows, then in a directory opened
+# by a click on its row. Then, under a window manager, which gives the window the
+# keyboard: F1 opens the about box, Enter closes it, Alt+F4 closes the window and the
+# program ends with status 0.
 # Usage: window_wine_test.sh KALVIX_EXE STATE_DIRECTORY ARTIFACT_DIR
 set -euo pipefail
 kalvix=$1 state=$2 artifacts=$3
@@ -9,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../../support/xvfb.sh
 source "$here/../../../support/xvfb.sh"
 
-for tool in xdotool xwininfo import convert identify; do
+for tool in xdotool xwininfo xprop import convert identify openbox; do
     command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
 done
 [[ -s $state/root ]] || { echo "FAIL: no Wine session in $state" >&2; exit 1; }
@@ -21,11 +24,13 @@ drive_c=$root/prefix/drive_c
 mkdir -p "$artifacts"
 
 work=$(mktemp -d)
-app=''
+app='' manager=''
 cleanup() {
     local status=$?
-    ((status == 0)) || print_logs "$work/kalvix.out"
+    ((status == 0)) || print_logs "$work/kalvix.out" "$work/openbox.log"
     [[ -n $app ]] && kill "$app" 2>/dev/null
+    # The session's later tests run without a window manager, as they were written for.
+    [[ -n $manager ]] && kill "$manager" 2>/dev/null
     rm -rf "$work" "$drive_c/Прочьти.txt" "$drive_c/Prochti.txt" "$drive_c/Папка"
 }
 trap cleanup EXIT
@@ -107,6 +112,44 @@ xdotool mousemove $((left + 60)) $((top + 23 + subdirectories * 17 + 8)) click 1
 sleep 1
 xdotool mousemove $((left + 104)) $((top + 301)) click 1
 poll "$app" exists "$drive_c/Папка/Faiyl.txt" || fail "Start in Папка renamed nothing: $poll_failure"
+
+# 4. The keyboard under a window manager, started only now: it frames the windows it
+# manages, and the checks above are of the window as Wine alone shows it.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+manager=$!
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll "$manager" managed || { fail "openbox did not start: $poll_failure"; exit 1; }
+activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1; }
+poll "$app" activate "$main" || fail "the window did not become active: $poll_failure"
+xdotool key F1
+if poll "$app" visible Information; then
+    about=$window
+    # Once the box is drawn: the information icon's blue in it (the box alone, without the
+    # window manager's frame, which the picture keeps).
+    about_shows() {
+        import -window "$about" "$work/about-client.png" 2>/dev/null &&
+            (($(convert "$work/about-client.png" -fuzz 10% -fill black +opaque '#3465A4' \
+                -fill white -opaque '#3465A4' -format '%[fx:round(mean*w*h)]' info:) > 100))
+    }
+    poll "$app" about_shows || fail "the about box shows no information icon: $poll_failure"
+    import -window "$about" -frame "$artifacts/windows-about.png"
+    (($(count_visible Information) == 1)) || fail "F1 opened $(count_visible Information) boxes"
+    xdotool key Return
+    gone() { ! visible Information; }
+    poll "$app" gone || fail "Enter did not close the about box: $poll_failure"
+else
+    fail "F1 opened no about box: $poll_failure"
+fi
+poll "$app" activate "$main" || fail "the window did not become active again: $poll_failure"
+xdotool key alt+F4
+if wait_for_exit "$app"; then
+    status=0
+    wait "$app" || status=$?
+    app=''
+    ((status == 0)) || fail "the program ended with status $status after Alt+F4"
+else
+    fail "Alt+F4 did not end the program"
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed; screenshots in $artifacts" >&2
