@@ -120,9 +120,17 @@ manager=$!
 managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 poll "$manager" managed || { fail "openbox did not start: $poll_failure"; exit 1; }
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1; }
-poll "$app" activate "$main" || fail "the window did not become active: $poll_failure"
-xdotool key F1
-if poll "$app" visible Information; then
+# The window manager may still be taking over the windows and move the focus meanwhile: F1
+# is pressed again while no box shows. Once one shows it has the focus, and an F1 in it
+# opens nothing.
+press_f1() {
+    visible Information && return 0
+    activate "$main" && [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] || return 1
+    xdotool key F1
+    sleep 0.5
+    visible Information
+}
+if poll "$app" press_f1; then
     about=$window
     # Once the box is drawn: the information icon's blue in it (the box alone, without the
     # window manager's frame, which the picture keeps).
