@@ -23,20 +23,22 @@ packages=(
 #   python3 time detox hunspell-ru       test scripts, GNU time's peak memory, benchmarks
 #   g++-mingw-w64-x86-64-posix           the Windows build (kalvix.exe); googletest, the
 #   googletest                           sources GoogleTest is built from for it
-#   wine wine64                          the Windows tests
+#   wine wine64 fonts-wine               the Windows tests; Wine's own fonts (MS Sans Serif)
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip
 #   dpkg-dev lintian appstream           the .deb packages: dpkg-shlibdeps, their check,
 #                                        appstreamcli for the metainfo
 #   groff-base man-db                    the man page's check (man --warnings)
+#   openbox                              a window manager: the keyboard reaches Wine's
+#                                        windows under Xvfb only through one
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
-    g++-mingw-w64-x86-64-posix googletest wine wine64 locales nsis zip
-    dpkg-dev lintian appstream groff-base man-db
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
+    dpkg-dev lintian appstream groff-base man-db openbox
 )
 case $need in
     run) ;;

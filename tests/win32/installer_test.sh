@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows release packages of BUILD_DIR: the zip holds the program that was built, and
 # the installer, run silently under the test session's Wine (wine_session.sh), installs a
-# program that works, its shortcut and its uninstall key, all of which its uninstaller
-# then removes. Usage: installer_test.sh BUILD_DIR STATE_DIRECTORY
+# program that works, its shortcut, which opens the window, and its uninstall key, all of
+# which its uninstaller then removes. Usage: installer_test.sh BUILD_DIR STATE_DIRECTORY
 set -euo pipefail
 build=$1 state=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ fail() {
 }
 
 [[ -n $version ]] || fail "no version in $source_dir/CMakeLists.txt"
-for tool in unzip strings; do
+for tool in unzip strings xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 [[ -s $state/root ]] || fail "no Wine session in $state: the wine_start test sets one up"
@@ -63,6 +63,24 @@ fi
 # A shortcut holds its target's local path in the ANSI code page too.
 strings "$shortcut" | grep -qxF 'C:\Program Files\Kalvix Renamer\kalvix.exe' ||
     fail "$shortcut does not point to C:\\Program Files\\Kalvix Renamer\\kalvix.exe"
+
+# The Start menu's entry opens the window; closed as Windows closes a program's windows.
+caption=${KALVIX_CAPTION:?the window caption, set by ctest}
+shown() {
+    DISPLAY=$(<"$state/display") xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1
+}
+wait_until() {
+    local end=$((SECONDS + 60))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.2
+    done
+}
+! shown || fail "a window captioned '$caption' is open before the shortcut is started"
+in_wine start /unix "$shortcut" || fail "starting $shortcut failed with status $?"
+wait_until shown || fail "$shortcut opened no window captioned '$caption'"
+in_wine taskkill /im kalvix.exe >/dev/null || fail "taskkill found no kalvix.exe"
+wait_until eval '! shown' || fail "the window opened from $shortcut did not close"
 
 # The installed program renames a tree.
 tree=$work/tree

@@ -1,24 +1,23 @@
 // The program's entry on Windows: the command line as the system hands it over, split by
-// the program's own rule, and a run on the stand-in host until the window is built.
+// the program's own rule; the window, through which a command-line run goes unseen.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <objbase.h>
 
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "CommandLine.h"
 #include "ErrorReport.h"
 #include "HandleStream.h"
-#include "HeadlessHost.h"
 #include "RunReport.h"
+#include "Unit1.h"
 #include "Usage.h"
 #include "Wide.h"
 #include "Win32FileSystem.h"
 
 namespace {
-
-constexpr char kNoWindow[] =
-    "The window is not part of this build yet. Start the program with two option "
-    "arguments and a directory, such as: kalvix r o D:\\Music";
 
 std::string ExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
@@ -41,19 +40,47 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
                 MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
+// The window, and through it a command-line run when there is one (`report` given). A run
+// that completes ends the program before the window is shown; after an error it opens, and
+// the program ends with success once it is closed, as after interactive use: the error has
+// been shown and written.
+int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) {
+    // The shell's icons and names of drives and folders ask for it.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    int status = kalvix::kExitSuccess;
+    {
+        kalvix::WindowSetup setup;
+        setup.commandLine = items;
+        {
+            kalvix::Win32FileSystem fileSystem;
+            setup.startDirectory = kalvix::StartDirectory(fileSystem);
+        }
+        setup.commandLineReport = report;
+        TForm1 form(std::move(setup));
+        if (form.CommandLineCompleted()) {
+            status = report->PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
+        } else {
+            form.Run();
+        }
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return status;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    kalvix::DeclareDpiAwareness();
     using Action = kalvix::Invocation::Action;
     const kalvix::Invocation invocation =
         kalvix::ReadCommandLine(kalvix::SplitCommandLine(kalvix::Utf8FromWide(GetCommandLineW())));
     const std::string title = kalvix::ApplicationTitle(ExecutablePath());
+    kalvix::Application::SetTitle(title);
     kalvix::HandleStream errors(GetStdHandle(STD_ERROR_HANDLE));
     switch (invocation.action) {
         case Action::Window:
-            errors << title << ": " << kNoWindow << '\n';
-            ShowErrorBox(kNoWindow, title);
-            return kalvix::kExitRunFailed;
+            return RunWindow(invocation.items, nullptr);
         case Action::UsageError: {
             const std::string text =
                 kalvix::UsageErrorText(title, invocation.problem, invocation.offending);
@@ -67,15 +94,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (const std::string& argument : invocation.ignored)
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     kalvix::RunReport report(title, errors);
-    kalvix::Win32FileSystem fileSystem;
-    const std::string startDirectory = kalvix::StartDirectory(fileSystem);
-    kalvix::HeadlessHost host(fileSystem, &report);
-    try {
-        kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
-    } catch (const std::exception& error) {
-        report.Failed(error);
-        ShowErrorBox(kalvix::ErrorBoxText(error), title);
-        return kalvix::kExitRunFailed;
-    }
-    return report.PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
+    return RunWindow(invocation.items, &report);
 }

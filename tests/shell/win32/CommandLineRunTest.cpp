@@ -1,6 +1,7 @@
 // Runs of the real kalvix.exe, started as Windows starts a program: one command line,
 // wide. A run that ends in an error box gets its box closed here, once its caption and
-// text have been read; none is left open to hang the test.
+// text have been read, and then the window that opens after it; none is left open to
+// hang the test.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ struct Outcome {
     DWORD exitCode = 0;
     std::string errors;  // standard error
     std::vector<Box> boxes;
+    bool windowShown = false;
+    std::size_t boxesBeforeWindow = 0;
 };
 
 std::string WindowText(HWND window) {
@@ -48,16 +51,22 @@ std::string WindowText(HWND window) {
     return Utf8FromWide(std::wstring_view(buffer, static_cast<std::size_t>(length)));
 }
 
-// The message boxes of process `pid`: read, then closed with their OK button.
+// The message boxes of process `pid`: read, then closed with their OK button; and its
+// main window, closed once it shows.
 class BoxCloser {
   public:
     explicit BoxCloser(DWORD pid) : pid_(pid), thread_([this] { Watch(); }) {}
-    ~BoxCloser() { Boxes(); }
-    std::vector<Box> Boxes() {
+    ~BoxCloser() { Stop(); }
+    void Stop() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        return boxes_;
+    }
+    void Report(Outcome& outcome) {
+        Stop();
+        outcome.boxes = boxes_;
+        outcome.windowShown = windowShown_;
+        outcome.boxesBeforeWindow = boxesBeforeWindow_;
     }
 
   private:
@@ -67,12 +76,27 @@ class BoxCloser {
             while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
                 DWORD owner = 0;
                 GetWindowThreadProcessId(box, &owner);
-                if (owner != pid_ || !IsWindowVisible(box) || !seen_.insert(box).second)
+                if (owner != pid_ || !IsWindowVisible(box) || seen_.count(box))
                     continue;
+                // A box may show before its text is in place; it is read once it is.
                 const HWND text = GetDlgItem(box, 0xFFFF);
-                boxes_.push_back({WindowText(box), text ? WindowText(text) : std::string()});
+                if (text == nullptr || WindowText(text).empty())
+                    continue;
+                seen_.insert(box);
+                boxes_.push_back({WindowText(box), WindowText(text)});
                 // Posted: a box whose program is ending would leave a sent message unanswered.
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            HWND window = nullptr;
+            while ((window = FindWindowExW(nullptr, window, L"TForm1", nullptr)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != pid_ || !IsWindowVisible(window) || !seen_.insert(window).second)
+                    continue;
+                if (!windowShown_)
+                    boxesBeforeWindow_ = boxes_.size();
+                windowShown_ = true;
+                PostMessageW(window, WM_CLOSE, 0, 0);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -81,6 +105,8 @@ class BoxCloser {
     DWORD pid_;
     std::vector<Box> boxes_;
     std::set<HWND> seen_;
+    bool windowShown_ = false;
+    std::size_t boxesBeforeWindow_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -125,7 +151,7 @@ Outcome RunKalvix(const std::string& arguments, const std::string& directory = {
     }
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
     reader.join();
-    outcome.boxes = closer.Boxes();
+    closer.Report(outcome);
     CloseHandle(readEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -144,6 +170,7 @@ TEST(CommandLineRun, RenamesTheTreeAndSaysNothing) {
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_EQ(outcome.errors, "");
     EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_FALSE(outcome.windowShown);  // the run went through the hidden window
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Prochti.txt", "Papka", "Papka/Dom日本.txt"}));
 }
 
@@ -185,7 +212,9 @@ TEST(CommandLineRun, ANameTakenIsPassedOverAndTheRunSaysSo) {
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Мат.txt", "mat.TXT", "Dom.txt"}));
 }
 
-// The error box: the application's title as caption, the error's text with a full stop.
+// The error box: the application's title as caption, the error's text with a full stop;
+// after an error of the run the window opens, and once it is closed the program ends with
+// success, as a window can be shown. A usage error starts no run and opens no window.
 TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
     TempTree tree;
     tree.File("Файл");
@@ -194,17 +223,19 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         DWORD exitCode;
         std::string text;
         std::string line;
+        bool window;
     } cases[] = {
-        {"r o " + Quoted(tree.Path("Нет")), 1, "File not found.",
-         "kalvix: " + tree.Path("Нет") + ": File not found.\n"},
-        {"r o " + Quoted(tree.Path("Файл")), 1, "I/O error 267.",
-         "kalvix: " + tree.Path("Файл") + ": I/O error 267.\n"},
-        {"r o D:Music", 1, "File not found.", "kalvix: D:Music: File not found.\n"},
+        {"r o " + Quoted(tree.Path("Нет")), 0, "File not found.",
+         "kalvix: " + tree.Path("Нет") + ": File not found.\n", true},
+        {"r o " + Quoted(tree.Path("Файл")), 0, "I/O error 267.",
+         "kalvix: " + tree.Path("Файл") + ": I/O error 267.\n", true},
+        {"r o D:Music", 0, "File not found.", "kalvix: D:Music: File not found.\n", true},
         {"r", 2,
          "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
          "DIRECTORY\n",
          "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
-         "DIRECTORY\n"},
+         "DIRECTORY\n",
+         false},
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunKalvix(c.arguments);
@@ -215,6 +246,10 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         std::string shown = outcome.boxes[0].text;
         std::erase(shown, '\r');  // should the box give Windows' line ends back
         EXPECT_EQ(shown, c.text) << c.arguments;
+        EXPECT_EQ(outcome.windowShown, c.window) << c.arguments;
+        if (c.window) {
+            EXPECT_EQ(outcome.boxesBeforeWindow, 1u) << c.arguments;
+        }
     }
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Файл"}));
 }
@@ -228,10 +263,12 @@ TEST(CommandLineRunAsNobody, DirectoriesWithoutPermissions) {
         GTEST_SKIP() << "run by as_nobody_test.sh as an unprivileged user";
     const std::string closed = std::string(staged) + "\\Закрыто";
     const Outcome denied = RunKalvix("r o " + Quoted(closed));
-    EXPECT_EQ(denied.exitCode, 1u);
+    EXPECT_EQ(denied.exitCode, 0u);  // the window was shown, then closed
     EXPECT_EQ(denied.errors, "kalvix: " + closed + ": File access denied.\n");
     ASSERT_EQ(denied.boxes.size(), 1u);
     EXPECT_EQ(denied.boxes[0].text, "File access denied.");
+    EXPECT_TRUE(denied.windowShown);
+    EXPECT_EQ(denied.boxesBeforeWindow, 1u);
 
     const std::string readOnly = std::string(staged) + "\\Только чтение";
     const Outcome passedOver = RunKalvix("r o " + Quoted(readOnly));

@@ -7,13 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "PathRules.h"
+#ifdef _WIN32
+#include "Win32FileSystem.h"
+#else
 #include "PosixFileSystem.h"
+#endif
 
 namespace kalvix::testing {
 
 class FakeRefusingFileSystem final : public FileSystem {
   public:
-    // `directory` without a trailing separator; `code` a Windows system error code.
+    // `directory` without a trailing separator ("X:" for a drive on Windows); `code` a
+    // Windows system error code.
     void Refuse(const std::string& directory, int code) { refused_[directory] = code; }
 
     Opened Open(const std::string& path) override {
@@ -45,8 +51,7 @@ class FakeRefusingFileSystem final : public FileSystem {
             return real_->Rename(from, to);
         }
         Opened OpenSubdirectory(std::string_view name) override {
-            const std::string prefix = path_ == "/" ? path_ : path_ + "/";
-            return owner_.Wrap(real_->OpenSubdirectory(name), prefix + std::string(name));
+            return owner_.Wrap(real_->OpenSubdirectory(name), ChildPath(path_, name));
         }
 
       private:
@@ -62,7 +67,11 @@ class FakeRefusingFileSystem final : public FileSystem {
         return opened;
     }
 
+#ifdef _WIN32
+    Win32FileSystem real_;
+#else
     PosixFileSystem real_;
+#endif
     std::map<std::string, int> refused_;
 };
 
