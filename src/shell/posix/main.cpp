@@ -32,13 +32,14 @@ int Print(const std::string& text, const std::string& title) {
 }
 
 // A dry run walks the real tree through a file system that renames nothing.
-int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report, bool dryRun) {
+int RunHeadless(const std::vector<std::string>& items, kalvix::RunReport& report, bool dryRun,
+                std::size_t jobs) {
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                             : static_cast<kalvix::FileSystem&>(system);
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
-    kalvix::HeadlessHost host(fileSystem, &report);
+    kalvix::HeadlessHost host(fileSystem, &report, jobs);
     try {
         kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
     } catch (const std::exception& error) {
@@ -105,9 +106,10 @@ int main(int argc, char** argv) {
     const bool printRenames = invocation.dryRun || invocation.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
     // A plan is only printed: it never opens the window, nor an error box.
-    const int status = invocation.dryRun || !kalvix::PrepareDisplay()
-                           ? RunHeadless(invocation.items, report, invocation.dryRun)
-                           : RunWindow(invocation.items, &report);
+    const int status =
+        invocation.dryRun || !kalvix::PrepareDisplay()
+            ? RunHeadless(invocation.items, report, invocation.dryRun, invocation.jobs)
+            : RunWindow(invocation.items, &report);
     if (printRenames && !std::cout) {
         std::cerr << title << ": write error\n";
         return kalvix::kExitRunFailed;
