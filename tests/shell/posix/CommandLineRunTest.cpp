@@ -216,6 +216,9 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         {{"--dry-run"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--dry-run'"},
         {{"--verbose", "--dry-run", ""},
          "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--verbose'"},
+        {{"--jobs=0", "r", "o", "/tmp"}, "kalvix: --jobs wants a count from 1 to 256, not '0'"},
+        {{"--jobs"}, "kalvix: --jobs wants a count from 1 to 256, not ''"},
+        {{"--jobs", "8"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--jobs'"},
     };
     for (const auto& c : cases) {
         const Result result = Kalvix(c.args);
