@@ -20,11 +20,19 @@ class SignalGate {
     void Close();
     void Open();
 
+    // A thread passed a signal on: returns once it has taken effect, if the process lives
+    // on, so that nothing is done after it that the one thread would not have done.
+    void AwaitDelivery();
+    // A signal passed on has taken effect.
+    void Delivered();
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t inside_ = 0;
     bool closed_ = false;
+    std::size_t passedOn_ = 0;
+    std::size_t delivered_ = 0;
 };
 
 }  // namespace kalvix

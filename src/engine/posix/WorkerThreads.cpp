@@ -46,6 +46,18 @@ void SignalGate::Close() {
     changed_.wait(lock, [&] { return inside_ == 0; });
 }
 
+void SignalGate::AwaitDelivery() {
+    std::unique_lock lock(mutex_);
+    const std::size_t ticket = ++passedOn_;
+    changed_.wait(lock, [&] { return delivered_ >= ticket; });
+}
+
+void SignalGate::Delivered() {
+    const std::lock_guard lock(mutex_);
+    ++delivered_;
+    changed_.notify_all();
+}
+
 void SignalGate::Open() {
     const std::lock_guard lock(mutex_);
     closed_ = false;
@@ -113,6 +125,7 @@ void WorkerSignals::Deliver(int signal) {
         raise(signal);
     pthread_sigmask(SIG_SETMASK, &held, nullptr);
     SignalGate::Instance().Open();
+    SignalGate::Instance().Delivered();
 }
 
 void PassOnSignals() {
@@ -129,8 +142,8 @@ void PassOnSignals() {
         sigset_t one;
         sigemptyset(&one);
         sigaddset(&one, signal);
-        if (sigtimedwait(&one, nullptr, &now) == signal)
-            tgkill(getpid(), to, signal);
+        if (sigtimedwait(&one, nullptr, &now) == signal && tgkill(getpid(), to, signal) == 0)
+            SignalGate::Instance().AwaitDelivery();
     }
 }
 
