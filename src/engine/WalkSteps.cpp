@@ -1,8 +1,5 @@
 #include "WalkSteps.h"
 
-#include "NameCase.h"
-#include "SystemErrors.h"
-
 namespace kalvix {
 
 void TakenNames::Reset() {
@@ -16,7 +13,7 @@ bool TakenNames::Holds(const std::string& folded, const Listing& listing) {
         folded_.reserve(listing.Size());
         for (std::size_t i = 0; i < listing.Size(); ++i)
             if (!HasCyrillic(listing[i].name))
-                folded_.insert(kalvix::FoldCase(listing[i].name));
+                folded_.insert(FoldCase(listing[i].name));
         renamed_.assign(listing.Size(), false);
         built_ = true;
     }
@@ -25,8 +22,7 @@ bool TakenNames::Holds(const std::string& folded, const Listing& listing) {
     if (!HasCyrillic(folded))
         return false;
     for (std::size_t i = 0; i < listing.Size(); ++i)
-        if (!renamed_[i] && HasCyrillic(listing[i].name) &&
-            kalvix::FoldCase(listing[i].name) == folded)
+        if (!renamed_[i] && HasCyrillic(listing[i].name) && FoldCase(listing[i].name) == folded)
             return true;
     return false;
 }
@@ -39,14 +35,6 @@ void TakenNames::Renamed(std::size_t index, std::string folded) {
 // A transliteration that is empty, "." or ".." names no entry of its own.
 bool EntryRenamer::IsUsableName(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
-}
-
-std::string EntryRenamer::FoldCase(std::string_view name) {
-    return kalvix::FoldCase(name);
-}
-
-SystemError EntryRenamer::TakenError() {
-    return NameTakenError();
 }
 
 }  // namespace kalvix

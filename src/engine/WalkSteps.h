@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "NameCase.h"
+#include "SystemErrors.h"
 #include "Transliteration.h"
 
 namespace kalvix {
@@ -68,7 +70,7 @@ class EntryRenamer {
         if (!IsUsableName(newName))
             return {};
         std::string folded = FoldCase(newName);
-        error = taken.Holds(folded, listing) ? TakenError() : directory.Rename(name, newName);
+        error = taken.Holds(folded, listing) ? NameTakenError() : directory.Rename(name, newName);
         if (error)
             return {};
         taken.Renamed(index, std::move(folded));
@@ -77,8 +79,6 @@ class EntryRenamer {
 
   private:
     static bool IsUsableName(std::string_view name);
-    static std::string FoldCase(std::string_view name);
-    static SystemError TakenError();
 
     std::string newName_;
 };

@@ -44,7 +44,7 @@ DIRECTORY are not read.
                  over; a rename the system would refuse (no permission, a
                  read-only file system) is not foreseen
       --verbose  print each rename as it is made, as OLD -> NEW
-      --jobs N   walk on N threads (default: the cores, at most 8; 1 as the window)
+      --jobs N   walk on N threads (default: the cores, at most 8)
   -h, --help     show this text
       --version  show the version
       --         end the program options: the next argument is OPTION1
