@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "SystemErrors.h"
 
 namespace kalvix {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
     constexpr int kThreads = 8;
     constexpr int kLines = 500;
+    const SystemError kTaken = NameTakenError();
     std::ostringstream errors, renames;
     RunReport report("kalvix", errors, &renames);
     EXPECT_FALSE(report.PassedOver());
@@ -25,7 +27,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
             threads.emplace_back([&, t] {
                 const std::string path = "/tree/" + std::string(40, static_cast<char>('a' + t));
                 for (int i = 0; i < kLines; ++i) {
-                    report.NotRenamed(path, SystemError{80, EEXIST, false});
+                    report.NotRenamed(path, kTaken);
                     report.Renamed(path, path + "-new");
                 }
             });
@@ -40,7 +42,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
     ASSERT_EQ(counted.size(), 2u * kThreads) << "lines were cut or mixed";
     for (int t = 0; t < kThreads; ++t) {
         const std::string path = "/tree/" + std::string(40, static_cast<char>('a' + t));
-        EXPECT_EQ(counted["kalvix: " + path + ": not renamed: File exists"], kLines);
+        EXPECT_EQ(counted["kalvix: " + path + ": not renamed: " + SystemErrorText(kTaken)], kLines);
         EXPECT_EQ(counted[path + " -> " + path + "-new"], kLines);
     }
 }
