@@ -2,12 +2,15 @@
 """Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
 
     bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
-                        [--runs 10] [--shared ../shared]
+                        [--runs 10] [--shared ../shared] [--jobs] [--tmp DIR]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
 it; the tools take turns so that drift of the machine touches them alike. Prints the median
 wall time of each tool and their ratios to ref_walk. --against times a second build of
-kalvix (an earlier commit's, say) in the same turns.
+kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs N` for N
+of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
+curve, in the same turns. --tmp puts the trees on another file system: /var/tmp for ext4
+where the root is ext4.
 """
 import argparse
 import os
@@ -50,6 +53,8 @@ def main():
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--tmp", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     ap.add_argument("--no-detox", action="store_true")
+    ap.add_argument("--jobs", action="store_true",
+                    help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores")
     a = ap.parse_args()
 
     workdir = tempfile.mkdtemp(prefix="kalvix-bench-", dir=a.tmp)
@@ -62,6 +67,10 @@ def main():
         tools["ref_walk"] = lambda tree: [ref_exe, tree]
         if a.against:
             tools["against"] = lambda tree: [a.against, "r", "o", tree]
+        if a.jobs:
+            for jobs in sorted({1, 2, 4, 8, len(os.sched_getaffinity(0))}):
+                tools["jobs %d" % jobs] = (
+                    lambda tree, jobs=jobs: [a.kalvix, "--jobs", str(jobs), "r", "o", tree])
         if not a.no_detox and shutil.which("detox"):
             tools["detox"] = lambda tree: ["detox", "-r", tree]
         times = {name: [] for name in tools}
@@ -71,17 +80,25 @@ def main():
                 make_tree(a.shared, tree, a.entries)
                 elapsed, code = timed(command(tree))
                 # 3: complete, with names kept because their Latin name was taken.
-                if name in ("kalvix", "against") and code not in (0, 3):
+                if name != "ref_walk" and name != "detox" and code not in (0, 3):
                     sys.exit("walk_bench: %s exited with %d" % (name, code))
                 times[name].append(elapsed)
                 shutil.rmtree(tree)
             print("run %d: %s" % (run + 1, "  ".join(
                 "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
         base = statistics.median(times["ref_walk"])
-        print("%d entries, %d runs each, medians:" % (a.entries, a.runs))
+        fstype = subprocess.run(["stat", "-f", "-c", "%T", workdir], capture_output=True,
+                                text=True).stdout.strip()
+        print("%d entries on %s, %d runs each, %d cores, medians:" %
+              (a.entries, fstype, a.runs, len(os.sched_getaffinity(0))))
         for name, t in times.items():
             median = statistics.median(t)
             print("  %-9s %.3f s  %.2f x ref_walk" % (name, median, median / base))
+        if a.jobs:
+            one = statistics.median(times["jobs 1"])
+            print("speed-up over --jobs 1: %s" % "  ".join(
+                "%s: %.2f" % (name[5:], one / statistics.median(t))
+                for name, t in times.items() if name.startswith("jobs ")))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 

@@ -16,6 +16,13 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
 
+# The walk's threads under ThreadSanitizer: the engine, the command line and the robustness
+# suite, whose runs of the executable walk on eight threads. Qt's own tests stay out.
+scripts/build.sh build-tsan -DKALVIX_SANITIZE_THREAD=ON
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" --timeout 900 \
+    -E '^(Window\.|Selection\.|Executable\.|AboutBox|AboutText|about_|window_)'
+
 # The fuzz targets, briefly; scripts/fuzz.sh SECONDS runs them longer.
 scripts/fuzz.sh "${KALVIX_FUZZ_SECONDS:-30}"
 

@@ -5,6 +5,7 @@
 // is open, whatever happens to its path meanwhile.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,49 @@ class OpenDirectory {
     virtual Opened OpenSubdirectory(std::string_view name) = 0;
 };
 
+// Which directory a directory is, whatever its path: the same directory met twice (a bind
+// mount) has the same one.
+struct DirectoryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const DirectoryIdentity&) const = default;
+    auto operator<=>(const DirectoryIdentity&) const = default;
+};
+
+class DetachedDirectory;
+
+// What opening a directory apart gave, as Opened says.
+struct DetachedOpened {
+    std::unique_ptr<DetachedDirectory> directory;
+    SystemError error;
+};
+
+// A directory held for a walk of several threads: it shares nothing with any other open
+// directory, so that each thread may use its own while the others use theirs, and it may
+// be handed from one thread to another. It holds a descriptor of its own while open.
+class DetachedDirectory {
+  public:
+    virtual ~DetachedDirectory() = default;
+
+    // No error when the directory could be made current, as entering it takes; it is not
+    // made current, since the threads share one current directory.
+    virtual SystemError CheckEnterable() = 0;
+    // As OpenDirectory's.
+    virtual SystemError List(Listing& out) = 0;
+    virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
+    // Opens the subdirectory `name` without following a symbolic link; neither directory
+    // nor error for a link, or for a directory that holds the tree.
+    virtual DetachedOpened OpenSubdirectory(std::string_view name) = 0;
+    virtual DirectoryIdentity Identity() const = 0;
+    // Closes the descriptor, so that a walk past its budget holds only the innermost
+    // directories; TakeBackFrom gets it back.
+    virtual void GiveUpDescriptor() = 0;
+    // Opens this directory again as the parent of `child`, one of its open subdirectories,
+    // checked to be the same directory.
+    virtual SystemError TakeBackFrom(DetachedDirectory& child) = 0;
+};
+
 // A volume the drive selector lists: a mounted file system on Linux, a drive on Windows.
 struct Volume {
     std::string rootPath;  // "/", a mount point without a trailing separator, or "C:\"
@@ -103,6 +147,13 @@ class FileSystem {
     virtual SystemError FindDirectory(const std::string& path) = 0;
     // The volumes that are mounted and ready, in no particular order.
     virtual std::vector<Volume> Volumes() = 0;
+
+    // The directory at the absolute `path` (links followed) opened apart from every other,
+    // for a walk of several threads; neither directory nor error where the file system
+    // has none to offer.
+    virtual DetachedOpened OpenDetached(const std::string& /*path*/) { return {}; }
+    // How many directories opened apart may be open at once: the descriptor budget.
+    virtual std::size_t DetachedBudget() { return 0; }
 };
 
 // Opens the directory at `path` and makes it current.

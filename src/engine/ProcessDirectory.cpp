@@ -2,72 +2,14 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "InOutError.h"
-#include "NameCase.h"
 #include "PathRules.h"
-#include "SystemErrors.h"
-#include "Transliteration.h"
+#include "WalkSteps.h"
 
 namespace kalvix {
 namespace {
-
-// A transliteration that is empty, "." or ".." names no entry of its own.
-bool IsUsableName(std::string_view name) {
-    return !name.empty() && name != "." && name != "..";
-}
-
-// The names of one directory with letter case ignored: a Latin name that differs from
-// an entry only in case is taken, as it is on Windows, so that a disk written here never
-// holds two names that Windows sees as one. Built when the directory's first rename is due.
-//
-// Only a name without Russian letters can be a Latin name in another case: the upper case
-// of a Russian letter is a Russian capital, which no Latin name holds, so those names are
-// left out. A few rare Cyrillic letters fold to Russian capitals (ᲀ to В); a Latin name
-// with them is compared with every name the slow way.
-class TakenNames {
-  public:
-    // A new set, not a cleared one: clearing costs the buckets of the largest directory
-    // this level ever held, again for every directory after it.
-    void Reset() {
-        built_ = false;
-        folded_ = {};
-        renamed_.clear();
-    }
-
-    // True when the name whose folded form is `folded` is taken in `listing`'s directory.
-    bool Holds(const std::string& folded, const Listing& listing) {
-        if (!built_) {
-            folded_.reserve(listing.Size());
-            for (std::size_t i = 0; i < listing.Size(); ++i)
-                if (!HasCyrillic(listing[i].name))
-                    folded_.insert(FoldCase(listing[i].name));
-            renamed_.assign(listing.Size(), false);
-            built_ = true;
-        }
-        if (folded_.contains(folded))
-            return true;
-        if (!HasCyrillic(folded))
-            return false;
-        for (std::size_t i = 0; i < listing.Size(); ++i)
-            if (!renamed_[i] && HasCyrillic(listing[i].name) && FoldCase(listing[i].name) == folded)
-                return true;
-        return false;
-    }
-
-    // The entry at `index` of the listing now has the name whose folded form is `folded`.
-    void Renamed(std::size_t index, std::string folded) {
-        renamed_[index] = true;
-        folded_.insert(std::move(folded));
-    }
-
-  private:
-    bool built_ = false;
-    std::unordered_set<std::string> folded_;
-    std::vector<bool> renamed_;
-};
 
 // A level of the descent: the directory, its listing and how far the walk has got in it.
 // The levels are a stack of their own, not the program's: a tree may go deeper than any
@@ -151,30 +93,22 @@ class Walk {
         const bool noRename = host_.DoNotRenameSubdirectories();
         const bool noEnter = host_.DoNotEnterSubdirectories();
         std::string_view name = entry.name;
-        if (!(entry.CountsAsDirectory() && noRename) && HasCyrillic(name) &&
-            RenameEntry(level, index))
+        if (MayRename(entry, noRename) && RenameEntry(level, index))
             name = std::string_view(path_).substr(level.base + 1);
-        if (!noEnter && entry.kind == EntryKind::Directory && !name.empty() && name.front() != '.')
+        if (MayEnter(entry, name, noEnter))
             Enter(level, name);
     }
 
     // Renames the entry `index` of the level's listing, at path_, to its Latin name; on
     // success path_ holds the new name.
     bool RenameEntry(Level& level, std::size_t index) {
-        const std::string_view name = level.listing[index].name;
-        const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
-        if (!IsUsableName(newName))
+        SystemError error;
+        const std::string_view newName =
+            renamer_.Rename(*level.directory, level.listing, index, level.taken, error);
+        if (error && report_ != nullptr)
+            report_->NotRenamed(path_, error);
+        if (newName.empty())
             return false;
-        std::string folded = FoldCase(newName);
-        const SystemError error = level.taken.Holds(folded, level.listing)
-                                      ? NameTakenError()
-                                      : level.directory->Rename(name, newName);
-        if (error) {
-            if (report_ != nullptr)
-                report_->NotRenamed(path_, error);
-            return false;
-        }
-        level.taken.Renamed(index, std::move(folded));
         if (report_ != nullptr)
             renamedFrom_ = path_;
         path_.resize(level.base + 1);
@@ -202,7 +136,7 @@ class Walk {
     FileSystem& fileSystem_;
     WalkReport* report_;
     std::string path_;
-    std::string newName_;
+    EntryRenamer renamer_;
     std::string renamedFrom_;
     std::vector<std::unique_ptr<Level>> levels_;  // kept for reuse by the next at each depth
     std::size_t depth_ = 0;                       // how many of them are walked now

@@ -23,6 +23,19 @@ bool ContainsEither(std::string_view text, char lower, char upper) {
 
 constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 
+// The count of --jobs: digits only, 1 to kMostJobsAsked; 0 when it is none.
+std::size_t JobCount(std::string_view text) {
+    std::size_t count = 0;
+    if (text.empty() || text.size() > 3)
+        return 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        count = count * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return count <= kMostJobsAsked ? count : 0;
+}
+
 // The directory argument as an absolute path; it must name an existing directory.
 std::string ResolveDirectoryArgument(const std::string& argument, const std::string& startDirectory,
                                      FileSystem& fileSystem) {
@@ -84,6 +97,22 @@ Invocation ReadArguments(int argc, const char* const* argv) {
             invocation.action = Action::Version;
             return invocation;
         }
+        if (item == "--jobs" || item.starts_with("--jobs=")) {
+            const bool joined = item != "--jobs";
+            const std::string_view count = joined         ? item.substr(7)
+                                           : i + 1 < argc ? std::string_view(argv[++i])
+                                                          : "";
+            invocation.jobs = JobCount(count);
+            if (invocation.jobs == 0) {
+                invocation.action = Action::UsageError;
+                invocation.problem = UsageProblem::BadJobs;
+                invocation.offending = count;
+                return invocation;
+            }
+            if (invocation.offending.empty())
+                invocation.offending = "--jobs";
+            continue;
+        }
         if (item == "--dry-run" || item == "--verbose") {
             if (item == "--dry-run")
                 invocation.dryRun = true;
@@ -104,7 +133,7 @@ Invocation ReadArguments(int argc, const char* const* argv) {
     const auto empty = [&](int n) { return argv[i + n][0] == '\0'; };
     // An empty first argument alone is the start without arguments it reads as.
     if (given == 0 || (given == 1 && empty(0))) {
-        if (invocation.dryRun || invocation.verbose) {
+        if (invocation.dryRun || invocation.verbose || invocation.jobs > 0) {
             invocation.action = Action::UsageError;
             invocation.problem = UsageProblem::OptionWithoutRun;
         }

@@ -1,6 +1,7 @@
 // The command line: how it is split into arguments and what the arguments set.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,16 @@ enum class UsageProblem {
     MissingSecondAndDirectory,
     MissingDirectory,
     EmptyDirectory,
-    OptionWithoutRun,  // --dry-run or --verbose with no run to apply to: `offending`
+    OptionWithoutRun,  // --dry-run, --verbose or --jobs with no run to apply to: `offending`
+    BadJobs,           // --jobs without a count from 1 to kMostJobsAsked: `offending`
 };
 
+// The most threads --jobs may ask for.
+inline constexpr std::size_t kMostJobsAsked = 256;
+
 // What the command line asks for. Program options (--help, -h, --version, --dry-run,
-// --verbose) stand before the first option argument, and "--" ends them.
+// --verbose, --jobs N or --jobs=N) stand before the first option argument, and "--" ends
+// them.
 struct Invocation {
     enum class Action { Window, Run, Help, Version, UsageError };
 
@@ -40,6 +46,7 @@ struct Invocation {
     std::string offending;
     bool dryRun = false;   // print the renames, make none
     bool verbose = false;  // print each rename as it is made
+    std::size_t jobs = 0;  // the threads to walk with; 0 when not given
 };
 
 // Reads argv as the shell hands it over: an empty item is an empty argument.

@@ -1,14 +1,16 @@
 #include "HeadlessHost.h"
 
 #include "InOutError.h"
+#include "ParallelWalk.h"
 #include "PathRules.h"
 #include "ProcessDirectory.h"
 
 namespace kalvix {
 
-HeadlessHost::HeadlessHost(FileSystem& fileSystem, WalkReport* report)
+HeadlessHost::HeadlessHost(FileSystem& fileSystem, WalkReport* report, std::size_t jobs)
     : fileSystem_(fileSystem),
       report_(report),
+      jobs_(jobs == 0 ? DefaultJobs() : jobs),
       directory_(kFirstRoot),
       startCaption_(kStartCaption) {}
 
@@ -29,7 +31,7 @@ void HeadlessHost::SelectDirectory(const std::string& directory) {
 }
 
 void HeadlessHost::ClickStart() {
-    ProcessDirectory(directory_, *this, fileSystem_, report_);
+    ProcessDirectoryInParallel(directory_, *this, fileSystem_, report_, jobs_);
 }
 
 }  // namespace kalvix

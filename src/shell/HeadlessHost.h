@@ -2,6 +2,7 @@
 // run when there is no display to put the window on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "CommandLine.h"
@@ -13,8 +14,10 @@ namespace kalvix {
 
 class HeadlessHost final : public WalkHost, public CommandLineTarget {
   public:
-    // `report` hears what the run passes over; none when null.
-    explicit HeadlessHost(FileSystem& fileSystem, WalkReport* report = nullptr);
+    // `report` hears what the run passes over; none when null. The run walks on `jobs`
+    // threads, on DefaultJobs() for 0.
+    explicit HeadlessHost(FileSystem& fileSystem, WalkReport* report = nullptr,
+                          std::size_t jobs = 1);
 
     // WalkHost
     bool DoNotRenameSubdirectories() override { return options_.doNotRenameSubdirectories; }
@@ -38,6 +41,7 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
   private:
     FileSystem& fileSystem_;
     WalkReport* report_;
+    std::size_t jobs_;
     WalkOptions options_;
     std::string directory_;
     bool startEnabled_ = true;

@@ -6,27 +6,32 @@
 namespace kalvix {
 
 void RunReport::NotRenamed(std::string_view path, const SystemError& error) {
-    passedOver_ = true;
-    Write(out_, PassedOverLine(title_, path, "not renamed", SystemErrorText(error)));
+    Write(out_, PassedOverLine(title_, path, "not renamed", SystemErrorText(error)), true);
 }
 
 void RunReport::NotListed(std::string_view path, const SystemError& error) {
-    passedOver_ = true;
-    Write(out_, PassedOverLine(title_, path, "not listed", SystemErrorText(error)));
+    Write(out_, PassedOverLine(title_, path, "not listed", SystemErrorText(error)), true);
 }
 
 void RunReport::Renamed(std::string_view from, std::string_view to) {
     if (renames_ != nullptr)
-        Write(*renames_, PathForLine(from) + " -> " + PathForLine(to));
+        Write(*renames_, PathForLine(from) + " -> " + PathForLine(to), false);
 }
 
 void RunReport::Failed(const std::exception& error) {
-    Write(out_, ErrorLine(title_, error));
+    Write(out_, ErrorLine(title_, error), false);
+}
+
+bool RunReport::PassedOver() const {
+    const std::lock_guard lock(mutex_);
+    return passedOver_;
 }
 
 // A line goes out whole, in one piece, so that it never mixes with another writer's.
-void RunReport::Write(std::ostream& out, std::string line) {
+void RunReport::Write(std::ostream& out, std::string line, bool passedOver) {
     line.push_back('\n');
+    const std::lock_guard lock(mutex_);
+    passedOver_ = passedOver_ || passedOver;
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.flush();
 }

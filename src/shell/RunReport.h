@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 namespace kalvix {
 
+// Safe to call from several threads at once.
 class RunReport final : public WalkReport {
   public:
     // `renames`, when given, hears each rename as an "OLD -> NEW" line.
@@ -23,14 +25,16 @@ class RunReport final : public WalkReport {
     void Failed(const std::exception& error);
 
     // True when some name kept its Russian letters or some directory was not listed.
-    bool PassedOver() const { return passedOver_; }
+    bool PassedOver() const;
 
   private:
-    static void Write(std::ostream& out, std::string line);
+    void Write(std::ostream& out, std::string line, bool passedOver);
 
     std::string title_;
     std::ostream& out_;
     std::ostream* renames_;
+    // The walk's threads report at once: each line goes out whole, one at a time.
+    mutable std::mutex mutex_;
     bool passedOver_ = false;
 };
 

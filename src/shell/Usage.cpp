@@ -18,6 +18,7 @@ constexpr ProblemText kProblems[] = {
     {UsageProblem::MissingDirectory, "missing DIRECTORY argument"},
     {UsageProblem::EmptyDirectory, "empty DIRECTORY argument"},
     {UsageProblem::OptionWithoutRun, "missing OPTION1 OPTION2 DIRECTORY for "},
+    {UsageProblem::BadJobs, "--jobs wants a count from 1 to 256, not "},
 };
 
 // {0} stands for the program's title.
@@ -46,7 +47,7 @@ Program options, before OPTION1:
                  over; a rename the system would refuse (no permission, a
                  read-only file system) is not foreseen
       --verbose  print each rename as it is made, as OLD -> NEW
-      --jobs N   walk on N threads (default: the cores, at most 8; 1 as the window)
+      --jobs N   walk on N threads (default: the cores, at most 8)
   -h, --help     display this help and exit
       --version  output version information and exit
       --         end the program options: the next argument is OPTION1
@@ -98,7 +99,8 @@ std::string UsageErrorText(std::string_view title, UsageProblem problem,
     for (const ProblemText& entry : kProblems)
         if (entry.problem == problem)
             text += entry.text;
-    if (problem == UsageProblem::UnknownOption || problem == UsageProblem::OptionWithoutRun)
+    if (problem == UsageProblem::UnknownOption || problem == UsageProblem::OptionWithoutRun ||
+        problem == UsageProblem::BadJobs)
         text += QuotedArgument(offending);
 #ifdef _WIN32
     // Windows reads every item as an argument: there is no --help to point to.

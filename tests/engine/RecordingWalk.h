@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,17 +64,25 @@ class RecordingHost final : public WalkHost {
 };
 
 // What the walk passed over, as "PATH: not renamed: N" and "PATH: not listed: N", N the
-// system's own error number.
+// system's own error number. The parallel walk reports from several threads at once.
 class RecordingReport final : public WalkReport {
   public:
     std::vector<std::string> lines;
 
     void NotRenamed(std::string_view path, const SystemError& error) override {
-        lines.push_back(std::string(path) + ": not renamed: " + std::to_string(error.native));
+        Add(std::string(path) + ": not renamed: " + std::to_string(error.native));
     }
     void NotListed(std::string_view path, const SystemError& error) override {
-        lines.push_back(std::string(path) + ": not listed: " + std::to_string(error.native));
+        Add(std::string(path) + ": not listed: " + std::to_string(error.native));
     }
+
+  private:
+    void Add(std::string line) {
+        const std::lock_guard lock(mutex_);
+        lines.push_back(std::move(line));
+    }
+
+    std::mutex mutex_;
 };
 
 }  // namespace kalvix::testing

@@ -6,7 +6,8 @@ and a line for each name it had to pass over (one that went meanwhile), or with 
 and one input/output error line; afterwards a last run completes, and every file
 that the other process did not remove is there exactly once, its content unchanged.
 
-usage: concurrent_changes.py KALVIX [SECONDS [OPERATIONS]]"""
+usage: concurrent_changes.py KALVIX [SECONDS [OPERATIONS]]; KALVIX_JOBS=N runs it with
+--jobs N"""
 
 import ctypes
 import json
@@ -157,7 +158,8 @@ def main() -> None:
                                   str(seconds), str(operations), log])
         runs = {0: 0, 1: 0, 3: 0}
         while other.poll() is None:
-            result = harness.run_kalvix(kalvix, ["r", "o", root], timeout=RUN_TIMEOUT)
+            result = harness.run_kalvix(kalvix, [*harness.jobs_args(), "r", "o", root],
+                                        timeout=RUN_TIMEOUT)
             what = "run %d" % (sum(runs.values()) + 1)
             if result.returncode == 1:
                 # The names passed over before the error may be named first.
@@ -173,7 +175,8 @@ def main() -> None:
             changes = json.load(f)
         check(sum(runs.values()) >= 3, "only %d runs overlapped the changes" % sum(runs.values()))
 
-        last = harness.run_kalvix(kalvix, ["r", "o", root], timeout=RUN_TIMEOUT)
+        last = harness.run_kalvix(kalvix, [*harness.jobs_args(), "r", "o", root],
+                                  timeout=RUN_TIMEOUT)
         check(last.returncode == 0 and not last.stderr, "last run: " + last.describe())
 
         wanted = {v for v in original.values() if v is not DIR}

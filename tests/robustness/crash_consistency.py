@@ -5,7 +5,7 @@ exactly once, under its old name or its new one, with its content unchanged; a r
 after the kill is killed again or completes, and after completion nothing is lost,
 doubled or changed and a Russian name is left only where its Latin name is taken.
 
-usage: crash_consistency.py KALVIX [KILLS]"""
+usage: crash_consistency.py KALVIX [KILLS]; KALVIX_JOBS=N runs it with --jobs N"""
 
 import os
 import random
@@ -149,7 +149,8 @@ def kill_after(kalvix: str, tree: str, delay: float) -> bool:
     """Starts a run and sends SIGKILL after `delay` seconds; True when the kill is what
     ended it. Its lines go to a file, which never fills as a pipe would and holds the run."""
     with tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([kalvix, "r", "o", tree], stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([kalvix, *harness.jobs_args(), "r", "o", tree],
+                                   stdout=subprocess.DEVNULL,
                                    stderr=err)
         time.sleep(delay)
         alive = process.poll() is None
@@ -166,7 +167,7 @@ def kill_after(kalvix: str, tree: str, delay: float) -> bool:
 
 
 def complete(kalvix: str, tree: str, what: str) -> float:
-    result = harness.run_kalvix(kalvix, ["r", "o", tree])
+    result = harness.run_kalvix(kalvix, [*harness.jobs_args(), "r", "o", tree])
     # The tree holds Russian names whose Latin names are taken: those are named, exit 3.
     harness.check_complete_run(result, what)
     check(result.returncode == 3, "%s: the names kept were not named" % what)

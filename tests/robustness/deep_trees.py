@@ -109,7 +109,7 @@ def walk_chain(root: str, what: str, program: list, starved_check: bool = False)
     check(len(os.path.abspath(root)) + DEPTH * (len(RUSSIAN_DIR) + 1) > 10 * os.pathconf(
         "/", "PC_PATH_MAX"), "the chain does not pass the path limit far enough")
 
-    result = run([*program, "r", "o", root], what)
+    result = run([*program, *harness.jobs_args(), "r", "o", root], what)
     if starved_check:
         skip_if_sanitizer_starved(result, what)
     check(result.returncode == 0 and not result.stderr, "%s: %s" % (what, describe(result)))

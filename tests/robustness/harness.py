@@ -192,6 +192,12 @@ class Run:
         return "exit %s, stderr %r" % (self.returncode, self.stderr[-2000:])
 
 
+def jobs_args() -> list:
+    """`--jobs N` when KALVIX_JOBS=N asks for the walk on N threads; the default otherwise."""
+    jobs = os.environ.get("KALVIX_JOBS")
+    return ["--jobs", jobs] if jobs else []
+
+
 def run_kalvix(kalvix, args, timeout=300, cwd=None, env=None, measure=False) -> Run:
     """Runs the executable to its end. With `measure`, GNU time reports its peak memory:
     a child forked from this Python process would count the parent's memory as its own

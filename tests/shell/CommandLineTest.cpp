@@ -117,6 +117,47 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
     EXPECT_EQ(ReadArguments(2, alone).problem, UsageProblem::OptionWithoutRun);
 }
 
+// --jobs N and --jobs=N, a count from 1 to 256; anything else is a usage error that names it.
+TEST(Arguments, Jobs) {
+    using Action = Invocation::Action;
+    struct JobsCase {
+        Items argv;
+        std::size_t jobs;
+        UsageProblem problem;
+        std::string offending;
+    };
+    const JobsCase cases[] = {
+        {{"r", "o", "/tmp"}, 0, UsageProblem::None, ""},
+        {{"--jobs", "4", "r", "o", "/tmp"}, 4, UsageProblem::None, ""},
+        {{"--jobs=1", "r", "o", "/tmp"}, 1, UsageProblem::None, ""},
+        {{"--jobs=256", "--dry-run", "r", "o", "/tmp"}, 256, UsageProblem::None, ""},
+        {{"--jobs", "2", "--jobs", "3", "r", "o", "/tmp"}, 3, UsageProblem::None, ""},
+        {{"--", "--jobs", "o", "/tmp"}, 0, UsageProblem::None, ""},
+        {{"--jobs", "0", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "0"},
+        {{"--jobs=257", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "257"},
+        {{"--jobs=", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, ""},
+        {{"--jobs", "-1", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "-1"},
+        {{"--jobs", "4x", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "4x"},
+        {{"--jobs"}, 0, UsageProblem::BadJobs, ""},
+        {{"--jobs", "4"}, 4, UsageProblem::OptionWithoutRun, "--jobs"},
+    };
+    for (const JobsCase& c : cases) {
+        std::vector<const char*> argv{"kalvix"};
+        for (const std::string& item : c.argv)
+            argv.push_back(item.c_str());
+        const Invocation got = ReadArguments(static_cast<int>(argv.size()), argv.data());
+        std::string label;
+        for (const std::string& item : c.argv)
+            label += "[" + item + "]";
+        EXPECT_EQ(got.problem, c.problem) << label;
+        EXPECT_EQ(got.action == Action::UsageError, c.problem != UsageProblem::None) << label;
+        if (c.problem == UsageProblem::None)
+            EXPECT_EQ(got.jobs, c.jobs) << label;
+        else
+            EXPECT_EQ(got.offending, c.offending) << label;
+    }
+}
+
 // A Windows command line, split: every item an argument, none of them a program option.
 TEST(Arguments, WindowsItems) {
     using Action = Invocation::Action;

@@ -6,7 +6,8 @@
 namespace kalvix {
 
 // Blocks every blockable signal in the calling thread for its lifetime; a signal sent
-// meanwhile takes effect when it ends. Threads started meanwhile keep them blocked.
+// meanwhile takes effect when it ends. Threads started meanwhile keep them blocked. While
+// a walk of several threads runs, a signal takes effect only when no thread holds one.
 class BlockedSignals {
   public:
     BlockedSignals();

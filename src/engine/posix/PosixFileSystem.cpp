@@ -182,6 +182,162 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
     return error;
 }
 
+// Renames `from` to `to` in `fd` without replacing anything; `fromBuffer` and `toBuffer`
+// hold the names as C strings, kept for the next rename.
+SystemError RenameIn(int fd, std::string_view from, std::string_view to, std::string& fromBuffer,
+                     std::string& toBuffer) {
+    fromBuffer.assign(from);
+    toBuffer.assign(to);
+    if (renameat2(fd, fromBuffer.c_str(), fd, toBuffer.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (!RefusesNoReplace(errno))
+        return LastError();
+    return RenameWithoutNoReplace(fd, fromBuffer.c_str(), toBuffer.c_str());
+}
+
+// Opens the subdirectory `name` of `fd` to enter it, never through a link. Returns the
+// descriptor, or -1 with `error` set, or -1 without an error for a link.
+int OpenChild(int fd, const std::string& name, bool& readable, SystemError& error) {
+    const int child = OpenToEnter(fd, name.c_str(), O_NOFOLLOW, readable);
+    if (child >= 0)
+        return child;
+    error = LastError();
+    // A link by now, which O_NOFOLLOW refuses: not entered, as no link is.
+    struct stat st;
+    if ((error.native == ELOOP || error.native == ENOTDIR) &&
+        fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        error = {};
+    return -1;
+}
+
+// Lists the directory at `fd`, open for reading when `readable`, else by O_PATH.
+SystemError ListAt(int fd, bool readable, Listing& out) {
+    out.Clear();
+    if (readable)
+        return ReadEntries(fd, out);
+    const int readableFd = openat(fd, ".", kReadFlags);
+    if (readableFd < 0)
+        return LastError();
+    const SystemError error = ReadEntries(readableFd, out);
+    close(readableFd);
+    return error;
+}
+
+// The directories above the one at `fd`, up to the root.
+std::unordered_set<Identity, IdentityHash> AncestorsOf(int fd, Identity identity) {
+    std::unordered_set<Identity, IdentityHash> ancestors;
+    bool own = false;
+    for (std::optional<Identity> last = identity; fd >= 0;) {
+        const int up = openat(fd, "..", kPathFlags);
+        if (own)
+            close(fd);
+        fd = up;
+        own = true;
+        const std::optional<Identity> next = up >= 0 ? IdentityOf(up) : std::nullopt;
+        if (!next || next == last)
+            break;
+        ancestors.insert(*next);
+        last = next;
+    }
+    if (own && fd >= 0)
+        close(fd);
+    return ancestors;
+}
+
+// Named apart from the member function below, which would hide it.
+using FileIdentity = Identity;
+
+// A directory of a walk of several threads. All it shares with the others of its tree is
+// what never changes: the directories that hold the tree.
+class PosixDetachedDirectory final : public DetachedDirectory {
+  public:
+    using Holders = std::unordered_set<FileIdentity, IdentityHash>;
+
+    PosixDetachedDirectory(std::shared_ptr<const Holders> holders, int fd, bool readable,
+                           FileIdentity identity)
+        : holders_(std::move(holders)), fd_(fd), readable_(readable), identity_(identity) {}
+
+    ~PosixDetachedDirectory() override {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    SystemError CheckEnterable() override {
+        // What fchdir asks of a directory, searching it, is what resolving "." in it asks.
+        const int fd = openat(fd_, ".", kPathFlags);
+        if (fd < 0)
+            return LastError();
+        close(fd);
+        return {};
+    }
+
+    SystemError List(Listing& out) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        // A descriptor read once reads from its start again only after a seek.
+        const bool readable = readable_ && (!read_ || lseek(fd_, 0, SEEK_SET) == 0);
+        read_ = read_ || readable;
+        return ListAt(fd_, readable, out);
+    }
+
+    SystemError Rename(std::string_view from, std::string_view to) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        return RenameIn(fd_, from, to, from_, to_);
+    }
+
+    DetachedOpened OpenSubdirectory(std::string_view name) override {
+        if (fd_ < 0)
+            return {nullptr, SystemErrorFromErrno(EBADF)};
+        name_.assign(name);
+        bool readable = false;
+        SystemError error;
+        const int child = OpenChild(fd_, name_, readable, error);
+        if (child < 0)
+            return {nullptr, error};
+        const std::optional<FileIdentity> identity = IdentityOf(child);
+        if (!identity || holders_->contains(*identity)) {
+            error = identity ? SystemError{} : LastError();
+            close(child);
+            return {nullptr, error};
+        }
+        return {std::make_unique<PosixDetachedDirectory>(holders_, child, readable, *identity), {}};
+    }
+
+    DirectoryIdentity Identity() const override {
+        return {static_cast<std::uint64_t>(identity_.device),
+                static_cast<std::uint64_t>(identity_.inode)};
+    }
+
+    void GiveUpDescriptor() override {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+    SystemError TakeBackFrom(DetachedDirectory& child) override {
+        const int childFd = static_cast<PosixDetachedDirectory&>(child).fd_;
+        const int fd = childFd >= 0 ? openat(childFd, "..", kPathFlags) : -1;
+        if (fd < 0)
+            return childFd >= 0 ? LastError() : SystemErrorFromErrno(EBADF);
+        if (IdentityOf(fd) != identity_) {
+            close(fd);
+            return SystemErrorFromErrno(ENOENT);  // moved away meanwhile
+        }
+        fd_ = fd;
+        readable_ = false;
+        return {};
+    }
+
+  private:
+    std::shared_ptr<const Holders> holders_;
+    int fd_;
+    bool readable_;
+    bool read_ = false;
+    FileIdentity identity_;
+    std::string name_, from_, to_;  // names as C strings, kept for the next one
+};
+
 }  // namespace
 
 class PosixDirectory;
@@ -261,16 +417,9 @@ class PosixDirectory final : public OpenDirectory {
         if (fd < 0)
             return error;
         // A descriptor read once reads from its start again only after a seek.
-        if (readable_ && (!read_ || lseek(fd, 0, SEEK_SET) == 0)) {
-            read_ = true;
-            return ReadEntries(fd, out);
-        }
-        const int readableFd = openat(fd, ".", kReadFlags);
-        if (readableFd < 0)
-            return LastError();
-        error = ReadEntries(readableFd, out);
-        close(readableFd);
-        return error;
+        const bool readable = readable_ && (!read_ || lseek(fd, 0, SEEK_SET) == 0);
+        read_ = read_ || readable;
+        return ListAt(fd, readable, out);
     }
 
     SystemError Rename(std::string_view from, std::string_view to) override {
@@ -278,13 +427,7 @@ class PosixDirectory final : public OpenDirectory {
         const int fd = Fd(error);
         if (fd < 0)
             return error;
-        from_.assign(from);
-        to_.assign(to);
-        if (renameat2(fd, from_.c_str(), fd, to_.c_str(), RENAME_NOREPLACE) == 0)
-            return {};
-        if (!RefusesNoReplace(errno))
-            return LastError();
-        return RenameWithoutNoReplace(fd, from_.c_str(), to_.c_str());
+        return RenameIn(fd, from, to, from_, to_);
     }
 
     Opened OpenSubdirectory(std::string_view name) override {
@@ -294,17 +437,9 @@ class PosixDirectory final : public OpenDirectory {
             return {nullptr, error};
         std::string childName(name);
         bool readable = false;
-        const int child = OpenToEnter(fd, childName.c_str(), O_NOFOLLOW, readable);
-        if (child < 0) {
-            error = LastError();
-            // A link by now, which O_NOFOLLOW refuses: not entered, as no link is.
-            struct stat st;
-            if ((error.native == ELOOP || error.native == ENOTDIR) &&
-                fstatat(fd, childName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(st.st_mode))
-                return {};
+        const int child = OpenChild(fd, childName, readable, error);
+        if (child < 0)
             return {nullptr, error};
-        }
         const std::optional<Identity> identity = IdentityOf(child);
         if (!identity || HoldsTheTree(*identity)) {
             error = identity ? SystemError{} : LastError();
@@ -394,24 +529,10 @@ class PosixDirectory final : public OpenDirectory {
         if (top_->walked_.contains(identity))
             return true;
         if (!top_->ancestors_) {
-            top_->ancestors_.emplace();
             SystemError ignored;
-            int fd = top_->Fd(ignored);
-            bool own = false;
-            for (std::optional<Identity> last = top_->identity_; fd >= 0;) {
-                const int up = openat(fd, "..", kPathFlags);
-                if (own)
-                    close(fd);
-                fd = up;
-                own = true;
-                const std::optional<Identity> next = up >= 0 ? IdentityOf(up) : std::nullopt;
-                if (!next || next == last)
-                    break;
-                top_->ancestors_->insert(*next);
-                last = next;
-            }
-            if (own && fd >= 0)
-                close(fd);
+            const int fd = top_->Fd(ignored);
+            top_->ancestors_ = fd >= 0 ? AncestorsOf(fd, top_->identity_)
+                                       : std::unordered_set<Identity, IdentityHash>();
         }
         return top_->ancestors_->contains(identity);
     }
@@ -463,7 +584,7 @@ void DescriptorBudget::Renumber() {
 PosixFileSystem::PosixFileSystem() : budget_(std::make_shared<DescriptorBudget>(std::nullopt)) {}
 
 PosixFileSystem::PosixFileSystem(std::size_t descriptors)
-    : budget_(std::make_shared<DescriptorBudget>(descriptors)) {}
+    : budget_(std::make_shared<DescriptorBudget>(descriptors)), fixed_(descriptors) {}
 
 Opened PosixFileSystem::Open(const std::string& path) {
     bool readable = false;
@@ -497,6 +618,29 @@ SystemError PosixFileSystem::FindDirectory(const std::string& path) {
 
 std::vector<Volume> PosixFileSystem::Volumes() {
     return MountedVolumes();
+}
+
+DetachedOpened PosixFileSystem::OpenDetached(const std::string& path) {
+    bool readable = false;
+    const int fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, readable);
+    if (fd < 0)
+        return {nullptr, LastError()};
+    const std::optional<Identity> identity = IdentityOf(fd);
+    if (!identity) {
+        const SystemError error = LastError();
+        close(fd);
+        return {nullptr, error};
+    }
+    // A directory that is the tree or holds it is never entered again (a bind mount of
+    // the tree inside itself).
+    auto holders = std::make_shared<PosixDetachedDirectory::Holders>(AncestorsOf(fd, *identity));
+    holders->insert(*identity);
+    return {std::make_unique<PosixDetachedDirectory>(std::move(holders), fd, readable, *identity),
+            {}};
+}
+
+std::size_t PosixFileSystem::DetachedBudget() {
+    return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
 }
 
 }  // namespace kalvix

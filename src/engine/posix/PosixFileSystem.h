@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "FileSystem.h"
 
@@ -26,10 +27,13 @@ class PosixFileSystem final : public FileSystem {
     SystemError CurrentDirectory(std::string& out) override;
     SystemError FindDirectory(const std::string& path) override;
     std::vector<Volume> Volumes() override;
+    DetachedOpened OpenDetached(const std::string& path) override;
+    std::size_t DetachedBudget() override;
 
   private:
     // Shared with the open directories, which may outlive this object.
     std::shared_ptr<DescriptorBudget> budget_;
+    std::optional<std::size_t> fixed_;
 };
 
 }  // namespace kalvix

@@ -70,13 +70,13 @@ int ShowWindow(const std::vector<std::string>& items, const std::string& title,
 // failed. A dry run walks the real tree through a file system that renames nothing, and
 // never opens the window.
 int Run(const std::vector<std::string>& items, const std::string& title, kalvix::RunReport& report,
-        bool dryRun) {
+        bool dryRun, std::size_t jobs) {
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                             : static_cast<kalvix::FileSystem&>(system);
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
-    kalvix::HeadlessHost host(fileSystem, &report);
+    kalvix::HeadlessHost host(fileSystem, &report, jobs);
     try {
         kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
     } catch (const std::exception& error) {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.dryRun || invocation.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
-    const int status = Run(invocation.items, title, report, invocation.dryRun);
+    const int status = Run(invocation.items, title, report, invocation.dryRun, invocation.jobs);
     if (printRenames && !std::cout) {
         std::cerr << title << ": write error\n";
         return kalvix::kExitRunFailed;

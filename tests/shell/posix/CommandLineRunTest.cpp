@@ -217,6 +217,9 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         {{"--dry-run"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--dry-run'"},
         {{"--verbose", "--dry-run", ""},
          "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--verbose'"},
+        {{"--jobs=0", "r", "o", "/tmp"}, "kalvix: --jobs wants a count from 1 to 256, not '0'"},
+        {{"--jobs"}, "kalvix: --jobs wants a count from 1 to 256, not ''"},
+        {{"--jobs", "8"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--jobs'"},
     };
     for (const auto& c : cases) {
         const Result result = Kalvix(c.args);
@@ -255,15 +258,32 @@ TEST(CommandLineRun, ADryRunPrintsWhatTheRunThenDoes) {
     EXPECT_LT(at(expected[1]), at(expected[2]));
     EXPECT_LT(at(expected[3]), at(expected[4]));
 
-    const Result run = Kalvix({"--verbose", "r", "o", tree.Root()});
-    EXPECT_EQ(run.status, plan.status);
-    EXPECT_EQ(run.out, plan.out);
-    EXPECT_EQ(run.err, plan.err);
-    EXPECT_EQ(tree.Entries(), (Entries{"El.txt", "Papka", "Papka/Faiyl.txt", "Papka/Dno",
-                                       "Papka/Dno/YOzh", "Мат.txt", "MAT.txt"}));
-    // Nothing left to rename: the plan is empty.
-    const Result again = Kalvix({"--dry-run", "r", "o", tree.Root()});
-    EXPECT_EQ(again.out, "");
+    // On one thread in the plan's order; on several in theirs.
+    for (const char* jobs : {"1", "8"}) {
+        TempTree copy;
+        MakeSample(copy);
+        copy.File("Мат.txt");
+        copy.File("MAT.txt");
+        std::string wanted = plan.out, wantedErr = plan.err;
+        for (std::string* text : {&wanted, &wantedErr})
+            for (std::size_t from; (from = text->find(tree.Root())) != std::string::npos;)
+                text->replace(from, tree.Root().size(), copy.Root());
+        const Result run = Kalvix({"--verbose", "--jobs", jobs, "r", "o", copy.Root()});
+        EXPECT_EQ(run.status, plan.status);
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(run.out, wanted);
+        } else {
+            const std::vector<std::string> got = LinesInOrder(run.out), all = LinesInOrder(wanted);
+            EXPECT_EQ(std::multiset<std::string>(got.begin(), got.end()),
+                      std::multiset<std::string>(all.begin(), all.end()));
+        }
+        EXPECT_EQ(run.err, wantedErr);
+        EXPECT_EQ(copy.Entries(), (Entries{"El.txt", "Papka", "Papka/Faiyl.txt", "Papka/Dno",
+                                           "Papka/Dno/YOzh", "Мат.txt", "MAT.txt"}));
+        // Nothing left to rename: the plan is empty.
+        const Result again = Kalvix({"--dry-run", "r", "o", copy.Root()});
+        EXPECT_EQ(again.out, "");
+    }
 }
 
 TEST(CommandLineRun, HelpAndVersion) {
