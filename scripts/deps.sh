@@ -32,13 +32,14 @@ packages=(
 #   groff-base man-db                    the man page's check (man --warnings)
 #   openbox                              a window manager: the keyboard reaches Wine's
 #                                        windows under Xvfb only through one
+#   procps                               pgrep: the installer test waits for the program's end
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
-    dpkg-dev lintian appstream groff-base man-db openbox
+    dpkg-dev lintian appstream groff-base man-db openbox procps
 )
 case $need in
     run) ;;

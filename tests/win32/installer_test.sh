@@ -81,6 +81,9 @@ in_wine start /unix "$shortcut" || fail "starting $shortcut failed with status $
 wait_until shown || fail "$shortcut opened no window captioned '$caption'"
 in_wine taskkill /im kalvix.exe >/dev/null || fail "taskkill found no kalvix.exe"
 wait_until eval '! shown' || fail "the window opened from $shortcut did not close"
+# The uninstaller cannot remove the program while it still runs: wait for its end too.
+ended() { ! pgrep -f 'Program Files.Kalvix Renamer.kalvix\.exe' >/dev/null; }
+wait_until ended || fail "the program opened from $shortcut did not end"
 
 # The installed program renames a tree.
 tree=$work/tree

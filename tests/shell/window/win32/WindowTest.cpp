@@ -506,7 +506,7 @@ TEST(Window, TheInputQueuedDuringARunIsDroppedWhenItEnds) {
     pumpUntil([&] { return fileSystem.rootOpened == 2; });
     EXPECT_EQ(fileSystem.rootOpened, 2);
     FakeUserDuringRun::SendF1();
-    Pump(form);
+    pumpUntil([&] { return !afterRun.Boxes().empty(); });
     const std::vector<Box> boxes = afterRun.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Information");
