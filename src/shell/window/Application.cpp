@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QMessageBox>
+#include <cstdlib>
 
 #include "Display.h"
 #include "ErrorReport.h"
@@ -16,7 +17,12 @@ std::string& TitleStorage() {
 }  // namespace
 
 ProgramArguments::ProgramArguments(const char* programPath)
-    : path(programPath), argv{path.data(), nullptr} {}
+    : path(programPath), argv{path.data(), nullptr} {
+    // A run repaints the window at each entry. Through X shared memory each repaint waits
+    // for the server to have read the one before; sent over the connection, as befits a
+    // window this small, none waits. A value the user set stands.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
 
 Application::Application(const char* programPath)
     : ProgramArguments(programPath), QApplication(argc, argv) {

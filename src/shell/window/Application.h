@@ -8,7 +8,8 @@
 
 namespace kalvix {
 
-// Holds the one argument Qt is given; a base, so that it exists before QApplication.
+// Holds the one argument Qt is given and sets what Qt reads from the environment; a base,
+// so that it exists before QApplication.
 struct ProgramArguments {
     explicit ProgramArguments(const char* programPath);
 

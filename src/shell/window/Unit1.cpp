@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "PosixFileSystem.h"
 #include "ProcessDirectory.h"
+#include "Snapshot.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
 #include "TJvDriveCombo.h"
@@ -17,6 +18,13 @@
 namespace settings = kalvix::settings;
 
 namespace {
+
+// Nothing above the Start button's row changes while a run lasts: the options and the
+// directory are read, never set, and the window takes no input.
+QRect StillArea() {
+    return {0, 0, settings::kClientSize.width(),
+            settings::kPanelGeometry.top() + settings::kSpeedButtonGeometry.top()};
+}
 
 std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& setup) {
     if (setup.fileSystem != nullptr)
@@ -37,6 +45,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       JvSpeedButton1(new TJvSpeedButton(QString::fromUtf8(kalvix::kStartCaption), JvPanel1)),
       JvCheckBox1(new TJvCheckBox(settings::kDoNotRenameCaption, JvPanel1)),
       JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
+      stillControls_(new kalvix::Snapshot(this, StillArea())),
       commandLine_(std::move(setup.commandLine)),
       startDirectory_(std::move(setup.startDirectory)),
       commandLineReport_(setup.commandLineReport) {
@@ -142,6 +151,7 @@ bool TForm1::DoNotEnterSubdirectories() {
 
 void TForm1::DisableStartButton() {
     JvSpeedButton1->setEnabled(false);
+    stillControls_->Take();
 }
 
 void TForm1::ShowOnStartButton(std::string_view text) {
@@ -153,6 +163,7 @@ void TForm1::RepaintNow() {
 }
 
 void TForm1::EnableStartButton() {
+    stillControls_->Drop();
     JvSpeedButton1->setEnabled(true);
 }
 

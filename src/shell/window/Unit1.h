@@ -21,6 +21,10 @@ class TJvPanel;
 class TJvSpeedButton;
 
 namespace kalvix {
+class Snapshot;
+}
+
+namespace kalvix {
 
 // What the window is created from.
 struct WindowSetup {
@@ -88,6 +92,8 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     template <class Handler>
     void Handle(Handler&& handler);
 
+    // Over every control but the Start button's row while a run lasts.
+    kalvix::Snapshot* const stillControls_;
     std::vector<std::string> commandLine_;
     std::string startDirectory_;
     kalvix::RunReport* commandLineReport_;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "TJvSpeedButton.h"
 #include "TempTree.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 namespace kalvix {
 namespace {
@@ -366,6 +370,149 @@ TEST_F(Window, TheStartButtonDuringAndAfterARun) {
     EXPECT_TRUE(fs::exists(tree_.Path("a/El")));
     EXPECT_TRUE(fs::exists(tree_.Path("a/Sosna")));
     EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
+}
+
+// While a run lasts: the paints of the Start button, those of the widgets it watches
+// (of the panel, those outside the button, which it paints behind the button), and what
+// the screen showed at the button's paint after `shotAfter` of them, the frame that the
+// repaint before it flushed.
+class RunPaintWatcher : public QObject {
+  public:
+    RunPaintWatcher(TForm1& form, std::vector<QWidget*> still, int shotAfter)
+        : form_(form), shotAfter_(shotAfter) {
+        for (QWidget* widget : still)
+            widget->installEventFilter(this);
+        form.JvSpeedButton1->installEventFilter(this);
+    }
+
+    int stillPaints = 0;
+    int buttonPaints = 0;
+    QImage shot;
+
+    static QImage Screen(TForm1& form) {
+        return form.screen()
+            ->grabWindow(form.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        TJvSpeedButton* button = form_.JvSpeedButton1;
+        // The picture of the controls taken as the run starts paints them once, off the
+        // screen, before the first entry.
+        if (event->type() != QEvent::Paint || button->isEnabled())
+            return false;
+        if (watched == button) {
+            if (++buttonPaints == shotAfter_ + 1)
+                shot = Screen(form_);
+        } else if (buttonPaints > 0 &&
+                   !(watched == form_.JvPanel1 &&
+                     button->geometry().contains(
+                         static_cast<QPaintEvent*>(event)->region().boundingRect()))) {
+            ++stillPaints;
+        }
+        return false;
+    }
+
+  private:
+    TForm1& form_;
+    int shotAfter_;
+};
+
+TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
+    for (const char* name : {"a/Ель", "a/Сосна", "a/Берёза", "a/Дуб"})
+        tree_.File(name);
+    tree_.Dir("a/Лес");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    Listing listing;
+    ASSERT_FALSE(PosixFileSystem().Open(tree_.Path("a")).directory->List(listing));
+    QCoreApplication::processEvents();
+    const QImage before = RunPaintWatcher::Screen(*form);
+    ASSERT_EQ(before.size(), form->size());
+
+    TJvDirectoryListBox* list = form->JvDirectoryListBox1;
+    RunPaintWatcher watcher(*form,
+                            {form->JvDriveCombo1, list, list->viewport(), list->verticalScrollBar(),
+                             form->JvPanel1, form->JvCheckBox1, form->JvCheckBox2},
+                            2);
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Dub")));
+    // Each entry repainted the button; nothing above it was drawn anew, and yet the
+    // screen shows it as it was.
+    EXPECT_EQ(static_cast<std::size_t>(watcher.buttonPaints), listing.Size());
+    EXPECT_EQ(watcher.stillPaints, 0);
+    ASSERT_EQ(watcher.shot.size(), before.size());
+    const int buttonTop = form->JvSpeedButton1->mapTo(form.get(), QPoint()).y();
+    EXPECT_EQ(watcher.shot.copy(0, 0, before.width(), buttonTop),
+              before.copy(0, 0, before.width(), buttonTop));
+    const QRect button(form->JvSpeedButton1->mapTo(form.get(), QPoint()),
+                       form->JvSpeedButton1->size());
+    EXPECT_NE(watcher.shot.copy(button), before.copy(button));
+
+    // After the run the controls draw themselves again: the list shows another directory.
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Лес"));
+    QCoreApplication::processEvents();
+    const QRect rows(list->viewport()->mapTo(form.get(), QPoint()), list->viewport()->size());
+    EXPECT_NE(RunPaintWatcher::Screen(*form).copy(rows), before.copy(rows));
+}
+
+// The rectangle of the pixels that differ from the button's background.
+QRect InkOf(const QImage& image, QColor background) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
+    const QString longPath = QString::fromStdString(
+        "/media/архив/Музыка/Русский рок/Кино/Группа крови/Спокойная ночь/Звезда по имени "
+        "Солнце.flac");
+    const struct {
+        const char* name;
+        QString caption;
+        QString asOneLine;
+    } cases[] = {
+        {"short", "Start", "Start"},
+        {"a path wider than the button", longPath, longPath},
+        {"line breaks", "/tmp/a\nb/c\u2028d", "/tmp/a b/c d"},
+        {"right to left", "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt",
+         "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt"},
+    };
+    const auto form = Make();
+    Show(*form);
+    TJvSpeedButton* button = form->JvSpeedButton1;
+    const QColor panel(0x4E, 0x40, 0xAA);
+    for (const auto& c : cases) {
+        button->SetCaption(c.caption);
+        EXPECT_EQ(button->Caption(), c.caption) << c.name;
+        QImage drawn(button->size(), QImage::Format_RGB32);
+        drawn.fill(panel);
+        button->render(&drawn, {}, {}, QWidget::DrawChildren);
+        // What Qt draws for the whole line, centred and clipped in the button.
+        QImage expected(button->size(), QImage::Format_RGB32);
+        expected.fill(panel);
+        {
+            QPainter painter(&expected);
+            painter.setFont(settings::WindowFont(true));
+            painter.setPen(Qt::yellow);
+            painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextSingleLine, c.asOneLine);
+        }
+        const QRect ink = InkOf(drawn, panel);
+        const QRect expectedInk = InkOf(expected, panel);
+        ASSERT_FALSE(ink.isEmpty()) << c.name;
+        for (const int edge : {ink.left() - expectedInk.left(), ink.right() - expectedInk.right(),
+                               ink.top() - expectedInk.top(), ink.bottom() - expectedInk.bottom()})
+            EXPECT_LE(std::abs(edge), 1)
+                << c.name << ": " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                << ink.height() << " against " << expectedInk.x() << "," << expectedInk.y() << " "
+                << expectedInk.width() << "x" << expectedInk.height();
+    }
 }
 
 TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
