@@ -5,6 +5,7 @@
 
 #include "Display.h"
 #include "ErrorReport.h"
+#include "Icons.h"
 
 namespace kalvix {
 namespace {
@@ -29,6 +30,9 @@ Application::Application(const char* programPath)
     // Qt is connected to its display now; the probe that found it may go.
     ReleaseDisplayProbe();
     TitleStorage() = ApplicationTitle(path);
+    // The window's and the taskbar's icon, and the desktop entry that names the program.
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral("kalvix"));
 }
 
 const std::string& Application::Title() {

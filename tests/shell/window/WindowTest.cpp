@@ -221,6 +221,31 @@ TEST_F(Window, SettingsOfTheWindowAndItsControls) {
     EXPECT_EQ(rowHeight, 17);
 }
 
+// The PNGs built into the program, read without any image plugin, at every size from 16
+// to 256 pixels: the blue violet ground and the yellow arrow where the SVG draws them.
+TEST_F(Window, TheProgramsIconAndDesktopEntry) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "kalvix");
+    const QIcon icon = QGuiApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.front(), QSize(16, 16));
+    EXPECT_EQ(sizes.back(), QSize(256, 256));
+    for (const QSize size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        ASSERT_EQ(image.size(), size);
+        const auto at = [&](int x, int y) {
+            return image.pixelColor(x * size.width() / 64, y * size.height() / 64);
+        };
+        EXPECT_EQ(at(32, 5).name().toStdString(), "#4e40aa") << size.width();
+        // Below 32 pixels the arrow is smoothed into its outline.
+        if (size.width() >= 32) {
+            EXPECT_EQ(at(42, 40).name().toStdString(), "#ffff00") << size.width();
+        }
+    }
+    const auto form = Make();
+    EXPECT_EQ(form->windowIcon().cacheKey(), icon.cacheKey());
+}
+
 TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
     ASSERT_EQ(chdir(tree_.Root().c_str()), 0);
     const auto form = Make();
