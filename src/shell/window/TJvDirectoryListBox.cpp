@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <memory>
@@ -61,6 +62,8 @@ TJvDirectoryListBox::TJvDirectoryListBox(kalvix::FileSystem& fileSystem,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A long name widens the list behind the horizontal scroll bar; it is never cut short.
+    setTextElideMode(Qt::ElideNone);
     setFont(settings::WindowFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Base, settings::kListColour);
@@ -89,7 +92,11 @@ void TJvDirectoryListBox::ShowRows() {
         item->setData(kDepthRole, static_cast<int>(row.depth));
     }
     setCurrentRow(static_cast<int>(selection_.SelectedRow()));
-    scrollToItem(currentItem());
+    // A directory entered shows its rows from the first, from their first letters, as far
+    // as the selected row stays in view.
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
+    scrollToItem(currentItem(), QAbstractItemView::EnsureVisible);
 }
 
 void TJvDirectoryListBox::OpenLater(int row) {

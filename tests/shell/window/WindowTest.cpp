@@ -287,6 +287,40 @@ TEST_F(Window, RowsOfANestedDirectory) {
     EXPECT_EQ(form->JvDriveCombo1->currentText(), volume);
 }
 
+// With the root as the only volume the first row is short: no row sets the width for all.
+TEST_F(Window, ALongNameWidensTheListBehindAHorizontalScrollBarAndIsNotCut) {
+    const std::string longName = "Очень длинное имя каталога, которое шире списка";
+    tree_.Dir("a/" + longName);
+    tree_.Dir("b");
+    WindowSetup setup;
+    setup.commandLine = {"kalvix"};
+    setup.volumes = std::vector<Volume>{{"/", ""}};
+    TForm1 form(std::move(setup));
+    Show(form);
+    TJvDirectoryListBox* list = form.JvDirectoryListBox1;
+    list->SetDirectory(tree_.Path("b"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+
+    list->SetDirectory(tree_.Path("a"));
+    QCoreApplication::processEvents();
+    const QListWidgetItem* row = list->item(list->count() - 1);
+    ASSERT_EQ(row->text().toStdString(), longName);
+    const int needed = list->fontMetrics().horizontalAdvance(row->text());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GT(list->visualItemRect(row).width(), needed);
+    // Scrolled to its end, the row's last letters are in view.
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_GT(list->horizontalScrollBar()->value(), 0);
+    EXPECT_LE(list->visualItemRect(row).left() + needed, list->viewport()->width());
+
+    // Entering a directory shows its rows from their first letters.
+    ClickRow(form, list->count() - 1);
+    ASSERT_EQ(list->Directory(), tree_.Path("a/" + longName));
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+}
+
 TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {
     tree_.Dir("a/Music/Rock/Punk");
     const auto form = Make();
