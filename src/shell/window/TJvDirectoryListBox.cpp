@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "FocusRect.h"
 #include "Icons.h"
 #include "TJvDriveCombo.h"
 #include "WindowSettings.h"
@@ -26,11 +27,18 @@ class DirectoryRowDelegate final : public QStyledItemDelegate {
         return {size.width() + Indent(index), settings::kDirectoryRowHeight};
     }
 
+    // The row with the focus gets the dotted rectangle, in the colour of its text.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + Indent(index));
+        indented.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, indented, index);
+        if (option.state.testFlag(QStyle::State_HasFocus))
+            kalvix::DrawFocusRect(*painter, indented.rect,
+                                  option.palette.color(option.state.testFlag(QStyle::State_Selected)
+                                                           ? QPalette::HighlightedText
+                                                           : QPalette::Text));
     }
 
   private:

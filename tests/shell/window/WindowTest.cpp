@@ -266,6 +266,92 @@ TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
     }
 }
 
+// Whether the outline of the pixels that `focused` has in `frame` and `unfocused` has not
+// is dotted: along its top and bottom rows and its left and right columns, every other
+// pixel in `frame`, the top left corner one of them.
+::testing::AssertionResult DottedFrame(const QImage& focused, const QImage& unfocused,
+                                       const QColor& frame) {
+    QRect outline;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixelColor(x, y) == frame && unfocused.pixelColor(x, y) != frame)
+                outline |= QRect(x, y, 1, 1);
+    if (outline.width() < 8 || outline.height() < 8)
+        return ::testing::AssertionFailure()
+               << "no frame, only " << outline.width() << "x" << outline.height() << " pixels";
+    const auto dotted = [&](QPoint from, QPoint step, int length) {
+        const int first = (from.x() - outline.left() + from.y() - outline.top()) % 2;
+        for (int i = 0; i < length; ++i)
+            if ((focused.pixelColor(from + step * i) == frame) != ((first + i) % 2 == 0))
+                return false;
+        return true;
+    };
+    const int w = outline.width(), h = outline.height();
+    if (!dotted(outline.topLeft(), {1, 0}, w) || !dotted(outline.topLeft(), {0, 1}, h) ||
+        !dotted(outline.bottomLeft(), {1, 0}, w - 1) || !dotted(outline.topRight(), {0, 1}, h - 1))
+        return ::testing::AssertionFailure() << "the frame at " << outline.x() << "," << outline.y()
+                                             << " " << w << "x" << h << " is not dotted";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Window, TheFocusIsADottedFrameOnTheListTheSelectorAndTheCheckBoxes) {
+    const auto form = Make();
+    Show(*form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QColor highlighted =
+        form->JvDirectoryListBox1->palette().color(QPalette::HighlightedText);
+    const struct {
+        QWidget* control;
+        QColor frame;
+    } cases[] = {
+        {form->JvDirectoryListBox1, highlighted},
+        {form->JvDriveCombo1, form->JvDriveCombo1->palette().color(QPalette::HighlightedText)},
+        {form->JvCheckBox1, Qt::yellow},
+        {form->JvCheckBox2, Qt::yellow},
+    };
+    for (const auto& c : cases) {
+        c.control->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.control->hasFocus()) << c.control->metaObject()->className();
+        const QImage focused = form->grab().toImage();
+        // Elsewhere, and not on the other check box, which shares a row of pixels.
+        (c.control == form->JvDirectoryListBox1 ? static_cast<QWidget*>(form->JvDriveCombo1)
+                                                : form->JvDirectoryListBox1)
+            ->setFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = form->grab().toImage();
+        const QRect area(c.control->mapTo(form.get(), QPoint()), c.control->size());
+        EXPECT_TRUE(DottedFrame(focused.copy(area), unfocused.copy(area), c.frame))
+            << c.control->metaObject()->className();
+    }
+
+    // The highlighted row of the open drive list.
+    form->JvDriveCombo1->showPopup();
+    QAbstractItemView* view = form->JvDriveCombo1->view();
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const QImage open = view->viewport()->grab(row).toImage();
+    view->selectionModel()->clearSelection();
+    QCoreApplication::processEvents();
+    const QImage cleared = view->viewport()->grab(row).toImage();
+    EXPECT_TRUE(DottedFrame(open, cleared, view->palette().color(QPalette::HighlightedText)));
+    form->JvDriveCombo1->hidePopup();
+}
+
+// Flat in the list's grey: the field and its button hold no colour of a gradient.
+TEST_F(Window, TheDriveSelectorIsFlatGrey) {
+    const auto form = Make();
+    Show(*form);
+    const QImage image = form->JvDriveCombo1->grab().toImage();
+    const int separator = image.width() - image.height();
+    // The rows above and below the icon, the name and the arrow, inside the frame.
+    for (const int y : {1, 2, image.height() - 3, image.height() - 2})
+        for (int x = 1; x < image.width() - 1; ++x)
+            if (x != separator) {
+                ASSERT_EQ(image.pixelColor(x, y).name().toStdString(), "#aeaeae") << x << "," << y;
+            }
+}
+
 TEST_F(Window, RowsOfANestedDirectory) {
     tree_.Dir("a/Музыка/Рок/бета");
     tree_.Dir("a/Музыка/Рок/Альфа");
