@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
+#include "CopyingMessageBox.h"
 #include "Display.h"
 #include "ErrorReport.h"
 #include "Icons.h"
@@ -50,8 +51,8 @@ std::string ExceptionText(std::exception_ptr error) {
 }
 
 void Application::HandleException(std::exception_ptr error) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                    QString::fromStdString(ExceptionText(error)), QMessageBox::Ok);
+    CopyingMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
+                          QString::fromStdString(ExceptionText(error)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

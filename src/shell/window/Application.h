@@ -28,7 +28,7 @@ class Application : private ProgramArguments, public QApplication {
     static const std::string& Title();
 
     // The default error handler: a modal box with the stop icon, one OK button, the title
-    // as caption and the error's message with its full stop.
+    // as caption and the error's message with its full stop; Ctrl+C copies it.
     static void HandleException(std::exception_ptr error);
 
     // Exceptions must never cross the event loop; this is the last place to stop one.

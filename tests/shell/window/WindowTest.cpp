@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -46,6 +47,7 @@ struct SeenBox {
     QString startCaption;
     bool startEnabled = false;
     bool closedByKey = false;
+    QString copied;  // what Ctrl+C in the box put on the clipboard
 };
 
 // Watches for modal message boxes, records each and closes it: with `closeKey` when one
@@ -66,13 +68,18 @@ class BoxWatcher {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false};
+        SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false, {}};
         for (const QAbstractButton* button : box->buttons())
             record.buttons << button->text().remove(u'&');
         if (form_ != nullptr) {
             record.startCaption = form_->JvSpeedButton1->Caption();
             record.startEnabled = form_->JvSpeedButton1->isEnabled();
         }
+        // As the user's keys go: to the button with the focus, which passes it on.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C,
+                        Qt::ControlModifier);
+        record.copied = QApplication::clipboard()->text();
         if (closeKey_ != 0) {
             QTest::keyClick(box, static_cast<Qt::Key>(closeKey_));
             record.closedByKey = !box->isVisible();
@@ -467,6 +474,9 @@ TEST_F(Window, ADirectoryThatCannotBeEnteredShowsTheErrorBoxAndKeepsDirectory) {
     EXPECT_EQ(box.text, "File access denied.");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QStringList{"OK"});
+    const QString line = "---------------------------\n";
+    EXPECT_EQ(box.copied,
+              line + box.title + "\n" + line + "File access denied.\n" + line + "OK\n" + line);
     EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
     EXPECT_EQ(form->JvDirectoryListBox1->currentRow(), closed);  // the highlight stays
     EXPECT_EQ(RowTexts(*form).size(), 4);
