@@ -5,6 +5,7 @@ set -euo pipefail
 # What each is for, so that a tool a test calls is never only on the developer's machine:
 #   xvfb x11-utils xdotool imagemagick   Xvfb, xwininfo, xdotool, import/convert/identify
 #   librsvg2-bin                         rsvg-convert, ImageMagick's only way to read SVG
+#   openbox                              a window manager for the window's title bar test
 #   desktop-file-utils                   desktop-file-validate (install test)
 #   util-linux mount                     setpriv, unshare, prlimit; mount, umount
 #   bindfs fuse3                         a FUSE mount; fuse3 provides the fuse (fusermount)
@@ -21,6 +22,7 @@ packages=(
     build-essential cmake clang clang-format libclang-rt-14-dev
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
+    openbox
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 locales nsis zip

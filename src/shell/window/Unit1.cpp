@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include "AboutBox.h"
 #include "Application.h"
+#include "Placement.h"
 #include "PosixFileSystem.h"
 #include "ProcessDirectory.h"
 #include "Snapshot.h"
@@ -35,7 +37,9 @@ std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& set
 }  // namespace
 
 TForm1::TForm1(kalvix::WindowSetup setup)
-    : QWidget(nullptr, Qt::Tool),
+    // A title bar with the close button only, where the window manager honours the hints.
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ownFileSystem_(OwnFileSystem(setup)),
       fileSystem_(setup.fileSystem ? *setup.fileSystem : *ownFileSystem_),
       volumes_(setup.volumes ? std::move(*setup.volumes) : fileSystem_.Volumes()),
@@ -53,7 +57,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     // Qt lets no tool window end the program; closing this one must.
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(settings::kClientSize);
-    move(settings::kPosition);
+    Place();
     setFont(settings::WindowFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, settings::kWindowColour);
@@ -80,6 +84,17 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     Handle([this] { JvDirectoryListBox1->Start(settings::kStoredDirectory); });
     Handle([this] { JvDirectoryListBox1->Link(*JvDriveCombo1); });
     Handle([this] { FormCreate(); });
+}
+
+void TForm1::Place() {
+    const QRect frame = frameGeometry();
+    move(kalvix::PlaceOnScreen(screen()->availableGeometry(), frame.size(), settings::kPosition));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager's frame is known once the window is shown.
+    Place();
 }
 
 TForm1::~TForm1() {

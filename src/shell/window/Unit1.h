@@ -84,8 +84,12 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // At the stored place, scaled as the window is, or inside the screen's available area
+    // when the window would not fit there.
+    void Place();
     void ShowAbout();
     // Runs an event handler; the default error handler gets what escapes it, and after a
     // failed run the Start button is usable again once the error box is closed.

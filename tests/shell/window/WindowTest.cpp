@@ -20,6 +20,7 @@
 
 #include "Application.h"
 #include "FakeRefusingFileSystem.h"
+#include "Placement.h"
 #include "PosixFileSystem.h"
 #include "RunReport.h"
 #include "TJvCheckBox.h"
@@ -251,6 +252,29 @@ TEST_F(Window, TheProgramsIconAndDesktopEntry) {
     }
     const auto form = Make();
     EXPECT_EQ(form->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+TEST(Placement, AtTheStoredPlaceOrMovedBackInsideTheAvailableArea) {
+    const QRect screen(0, 0, 1024, 768);
+    const QRect belowAPanel(0, 40, 1024, 728);
+    const struct {
+        QRect available;
+        QSize frame;
+        QPoint wanted;
+        QPoint placed;
+    } cases[] = {
+        {screen, {208, 320}, {222, 109}, {222, 109}},     // fits
+        {screen, {416, 640}, {444, 218}, {444, 128}},     // twice the size: up to the bottom
+        {screen, {624, 960}, {666, 327}, {400, 0}},       // higher than the screen: at the top
+        {screen, {1100, 300}, {222, 109}, {0, 109}},      // wider than the screen: at the left
+        {belowAPanel, {208, 320}, {222, 10}, {222, 40}},  // not under the panel
+        {{1024, 0, 800, 600}, {208, 320}, {222, 109}, {1024, 109}},  // on a second screen
+        {screen, {208, 320}, {900, 500}, {816, 448}},  // past the right and bottom edges
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceOnScreen(c.available, c.frame, c.wanted), c.placed)
+            << c.frame.width() << "x" << c.frame.height() << " at " << c.wanted.x() << ","
+            << c.wanted.y();
 }
 
 TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
