@@ -553,8 +553,8 @@ TEST_F(Window, TheStartButtonDuringAndAfterARun) {
 
 // While a run lasts: the paints of the Start button, those of the widgets it watches
 // (of the panel, those outside the button, which it paints behind the button), and what
-// the screen showed at the button's paint after `shotAfter` of them, the frame that the
-// repaint before it flushed.
+// the screen showed at the window's repaint after `shotAfter` of them, before it began:
+// the whole frame of the one before.
 class RunPaintWatcher : public QObject {
   public:
     RunPaintWatcher(TForm1& form, std::vector<QWidget*> still, int shotAfter)
@@ -562,6 +562,7 @@ class RunPaintWatcher : public QObject {
         for (QWidget* widget : still)
             widget->installEventFilter(this);
         form.JvSpeedButton1->installEventFilter(this);
+        form.installEventFilter(this);
     }
 
     int stillPaints = 0;
@@ -578,13 +579,19 @@ class RunPaintWatcher : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         TJvSpeedButton* button = form_.JvSpeedButton1;
+        if (button->isEnabled())
+            return false;
+        if (watched == &form_) {
+            if (event->type() == QEvent::UpdateRequest && ++repaints_ == shotAfter_ + 1)
+                shot = Screen(form_);
+            return false;
+        }
         // The picture of the controls taken as the run starts paints them once, off the
         // screen, before the first entry.
-        if (event->type() != QEvent::Paint || button->isEnabled())
+        if (event->type() != QEvent::Paint)
             return false;
         if (watched == button) {
-            if (++buttonPaints == shotAfter_ + 1)
-                shot = Screen(form_);
+            ++buttonPaints;
         } else if (buttonPaints > 0 &&
                    !(watched == form_.JvPanel1 &&
                      button->geometry().contains(
@@ -597,6 +604,7 @@ class RunPaintWatcher : public QObject {
   private:
     TForm1& form_;
     int shotAfter_;
+    int repaints_ = 0;
 };
 
 TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
@@ -629,6 +637,19 @@ TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
               before.copy(0, 0, before.width(), buttonTop));
     const QRect button(form->JvSpeedButton1->mapTo(form.get(), QPoint()),
                        form->JvSpeedButton1->size());
+    // The button showed the second entry's path, disabled.
+    TJvSpeedButton* start = form->JvSpeedButton1;
+    const QString second =
+        QString::fromStdString(tree_.Path("a") + "/" + std::string(listing[1].name));
+    const QString caption = start->Caption();
+    start->setEnabled(false);
+    start->SetCaption(second);
+    QImage expected(start->size(), QImage::Format_RGB32);
+    expected.fill(QColor(0x4E, 0x40, 0xAA));
+    start->render(&expected, {}, {}, QWidget::DrawChildren);
+    start->setEnabled(true);
+    start->SetCaption(caption);
+    EXPECT_EQ(watcher.shot.copy(button), expected);
     EXPECT_NE(watcher.shot.copy(button), before.copy(button));
 
     // After the run the controls draw themselves again: the list shows another directory.
