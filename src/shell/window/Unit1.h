@@ -21,10 +21,8 @@ class TJvPanel;
 class TJvSpeedButton;
 
 namespace kalvix {
-class Snapshot;
-}
 
-namespace kalvix {
+class Snapshot;
 
 // What the window is created from.
 struct WindowSetup {
