@@ -1,5 +1,5 @@
-// Times one run over a tree from the shown window (offscreen), from the hidden window
-// (as in command-line mode), and headless, to price the repaint at each entry.
+// Times one run over a tree from the shown window, from a window that is never shown (the
+// window's host without its paints), and headless, to price the repaint at each entry.
 //     window_bench window|hidden|headless ROOT
 // Both options are off: every entry is renamed where it can be and every directory is
 // entered. Prints the seconds the run took.

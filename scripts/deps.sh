@@ -30,8 +30,8 @@ packages=(
 #   dpkg-dev lintian appstream           the .deb packages: dpkg-shlibdeps, their check,
 #                                        appstreamcli for the metainfo
 #   groff-base man-db                    the man page's check (man --warnings)
-#   openbox                              a window manager: the keyboard reaches Wine's
-#                                        windows under Xvfb only through one
+#   openbox                              a window manager: the title bar's test; and the
+#                                        keyboard reaches Wine's windows only through one
 #   procps                               pgrep: the installer test waits for the program's end
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev

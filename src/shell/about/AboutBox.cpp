@@ -1,71 +1,36 @@
 #include "AboutBox.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
 
 #include "AboutText.h"
+#include "CopyingMessageBox.h"
 
 namespace kalvix {
 namespace {
 
 constexpr auto kCaption = "Information";
-constexpr auto kCopySeparator = "---------------------------\n";
-constexpr auto kCopyButtonGap = "   ";
 
-// A button caption as the user reads it: "&&" is a literal ampersand, a single "&"
-// only marks the mnemonic.
-QString WithoutMnemonic(const QString& caption) {
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;
-        plain += caption[i];
-    }
-    return plain;
-}
-
-// QMessageBox, plus what the desktop's standard dialog does and Qt leaves out on Linux:
-// Ctrl+C copies caption, text and buttons, and the box is centred on the screen rather
-// than over the window that opened it.
-class AboutMessageBox : public QMessageBox {
+// The box is centred on the screen rather than over the window that opened it, as the
+// desktop's standard dialog is.
+class AboutMessageBox : public CopyingMessageBox {
   public:
     explicit AboutMessageBox(QScreen* screen) : screen_(screen) {}
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Copy)) {
-            QApplication::clipboard()->setText(CopyText());
-            event->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-
     // QDialog's showEvent centres the box over its transient parent; by the time it
     // returns the box has its final size, so it is moved to the screen's centre here.
     void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);
+        CopyingMessageBox::showEvent(event);
         QRect frame = frameGeometry();
         frame.moveCenter(screen_->availableGeometry().center());
         move(frame.topLeft());
     }
 
   private:
-    QString CopyText() const {
-        QStringList captions;
-        for (const QAbstractButton* button : buttons())
-            captions << WithoutMnemonic(button->text());
-        const QString separator = QString::fromLatin1(kCopySeparator);
-        return separator + windowTitle() + u'\n' + separator + text() + u'\n' + separator +
-               captions.join(QString::fromLatin1(kCopyButtonGap)) + u'\n' + separator;
-    }
-
     QScreen* screen_;
 };
 

@@ -1,9 +1,12 @@
 #include "Application.h"
 
 #include <QMessageBox>
+#include <cstdlib>
 
+#include "CopyingMessageBox.h"
 #include "Display.h"
 #include "ErrorReport.h"
+#include "Icons.h"
 
 namespace kalvix {
 namespace {
@@ -16,13 +19,21 @@ std::string& TitleStorage() {
 }  // namespace
 
 ProgramArguments::ProgramArguments(const char* programPath)
-    : path(programPath), argv{path.data(), nullptr} {}
+    : path(programPath), argv{path.data(), nullptr} {
+    // A run repaints the window at each entry. Through X shared memory each repaint waits
+    // for the server to have read the one before; sent over the connection, as befits a
+    // window this small, none waits. A value the user set stands.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
 
 Application::Application(const char* programPath)
     : ProgramArguments(programPath), QApplication(argc, argv) {
     // Qt is connected to its display now; the probe that found it may go.
     ReleaseDisplayProbe();
     TitleStorage() = ApplicationTitle(path);
+    // The window's and the taskbar's icon, and the desktop entry that names the program.
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral("kalvix"));
 }
 
 const std::string& Application::Title() {
@@ -40,8 +51,8 @@ std::string ExceptionText(std::exception_ptr error) {
 }
 
 void Application::HandleException(std::exception_ptr error) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                    QString::fromStdString(ExceptionText(error)), QMessageBox::Ok);
+    CopyingMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
+                          QString::fromStdString(ExceptionText(error)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

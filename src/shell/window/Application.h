@@ -8,7 +8,8 @@
 
 namespace kalvix {
 
-// Holds the one argument Qt is given; a base, so that it exists before QApplication.
+// Holds the one argument Qt is given and sets what Qt reads from the environment; a base,
+// so that it exists before QApplication.
 struct ProgramArguments {
     explicit ProgramArguments(const char* programPath);
 
@@ -27,7 +28,7 @@ class Application : private ProgramArguments, public QApplication {
     static const std::string& Title();
 
     // The default error handler: a modal box with the stop icon, one OK button, the title
-    // as caption and the error's message with its full stop.
+    // as caption and the error's message with its full stop; Ctrl+C copies it.
     static void HandleException(std::exception_ptr error);
 
     // Exceptions must never cross the event loop; this is the last place to stop one.

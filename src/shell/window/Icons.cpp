@@ -1,6 +1,7 @@
 #include "Icons.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QStyle>
 
 namespace kalvix {
@@ -26,6 +27,14 @@ QIcon RowIcon(RowKind kind) {
             return QIcon::fromTheme(QString::fromLatin1(source.themeName),
                                     QApplication::style()->standardIcon(source.fallback));
     return {};
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next() + QStringLiteral("/apps/kalvix.png"));
+    return icon;
 }
 
 }  // namespace kalvix

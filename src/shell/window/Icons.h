@@ -1,5 +1,5 @@
-// The icons of the drive selector's and the directory list's rows: the desktop's icon
-// theme first, Qt's standard icons where the theme has none.
+// The icons of the drive selector's and the directory list's rows, the desktop's icon theme
+// first and Qt's standard icons where the theme has none; and the program's own.
 #pragma once
 
 #include <QIcon>
@@ -9,5 +9,8 @@
 namespace kalvix {
 
 QIcon RowIcon(RowKind kind);
+
+// The program's own icon, from the PNGs built into it at every size there is.
+QIcon ProgramIcon();
 
 }  // namespace kalvix

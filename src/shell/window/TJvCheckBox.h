@@ -13,6 +13,9 @@ class TJvCheckBox final : public QCheckBox {
     void SetChecked(bool checked) { setChecked(checked); }
 
   protected:
-    // Drawn the same whether or not the mouse is over it.
+    // Drawn the same whether or not the mouse is over it; the focus is drawn here.
     void initStyleOption(QStyleOptionButton* option) const override;
+    // With the focus, a dotted frame around the caption in the caption's colour: the
+    // style's own frame, in its highlight colour, hardly shows on the panel.
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -2,11 +2,13 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <memory>
 
 #include "Application.h"
+#include "FocusRect.h"
 #include "Icons.h"
 #include "TJvDriveCombo.h"
 #include "WindowSettings.h"
@@ -25,11 +27,18 @@ class DirectoryRowDelegate final : public QStyledItemDelegate {
         return {size.width() + Indent(index), settings::kDirectoryRowHeight};
     }
 
+    // The row with the focus gets the dotted rectangle, in the colour of its text.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + Indent(index));
+        indented.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, indented, index);
+        if (option.state.testFlag(QStyle::State_HasFocus))
+            kalvix::DrawFocusRect(*painter, indented.rect,
+                                  option.palette.color(option.state.testFlag(QStyle::State_Selected)
+                                                           ? QPalette::HighlightedText
+                                                           : QPalette::Text));
     }
 
   private:
@@ -61,6 +70,8 @@ TJvDirectoryListBox::TJvDirectoryListBox(kalvix::FileSystem& fileSystem,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A long name widens the list behind the horizontal scroll bar; it is never cut short.
+    setTextElideMode(Qt::ElideNone);
     setFont(settings::WindowFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Base, settings::kListColour);
@@ -89,7 +100,11 @@ void TJvDirectoryListBox::ShowRows() {
         item->setData(kDepthRole, static_cast<int>(row.depth));
     }
     setCurrentRow(static_cast<int>(selection_.SelectedRow()));
-    scrollToItem(currentItem());
+    // A directory entered shows its rows from the first, from their first letters, as far
+    // as the selected row stays in view.
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
+    scrollToItem(currentItem(), QAbstractItemView::EnsureVisible);
 }
 
 void TJvDirectoryListBox::OpenLater(int row) {

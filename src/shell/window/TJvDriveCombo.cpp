@@ -1,11 +1,13 @@
 #include "TJvDriveCombo.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "Application.h"
+#include "FocusRect.h"
 #include "Icons.h"
 #include "WindowSettings.h"
 
@@ -23,11 +25,16 @@ class DriveRowDelegate final : public QStyledItemDelegate {
         return {size.width() + settings::kDriveIconOffset, settings::kDriveRowHeight};
     }
 
+    // The highlighted row of the open list gets the dotted rectangle.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + settings::kDriveIconOffset);
+        indented.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, indented, index);
+        if (option.state.testFlag(QStyle::State_Selected))
+            kalvix::DrawFocusRect(*painter, indented.rect,
+                                  option.palette.color(QPalette::HighlightedText));
     }
 };
 
@@ -78,6 +85,42 @@ TJvDriveCombo::TJvDriveCombo(const kalvix::Volumes& volumes, QWidget* parent)
                 selector_.ChooseRow(static_cast<std::size_t>(row));
         });
     });
+}
+
+void TJvDriveCombo::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect field = rect();
+    painter.fillRect(field, settings::kListColour);
+    painter.setPen(settings::kListText);
+    painter.drawRect(field.adjusted(0, 0, -1, -1));
+
+    // The button: a square at the right end behind a line, its arrow pointing down.
+    const int side = height() - 2;
+    const QRect button(width() - 1 - side, 1, side, side);
+    painter.drawLine(button.topLeft() - QPoint(1, 0), button.bottomLeft() - QPoint(1, 0));
+    const QPoint tip = button.center() + QPoint(0, 2);
+    const QPoint arrow[] = {tip, tip + QPoint(-4, -4), tip + QPoint(4, -4)};
+    painter.setBrush(settings::kListText);
+    painter.drawPolygon(arrow, 3);
+    painter.setBrush(Qt::NoBrush);
+
+    const int row = currentIndex();
+    if (row < 0)
+        return;
+    const QRect icon(1 + settings::kDriveIconOffset, (height() - settings::kSmallIcon) / 2,
+                     settings::kSmallIcon, settings::kSmallIcon);
+    itemIcon(row).paint(&painter, icon);
+    const QRect name(icon.right() + 3, 2, button.left() - 3 - (icon.right() + 3), height() - 4);
+    const bool focused = hasFocus();
+    if (focused)
+        painter.fillRect(name, palette().color(QPalette::Highlight));
+    painter.setPen(palette().color(focused ? QPalette::HighlightedText : QPalette::Text));
+    painter.setClipRect(name);
+    painter.drawText(name.adjusted(2, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, itemText(row));
+    painter.setClipping(false);
+    if (focused)
+        kalvix::DrawFocusRect(painter, name, palette().color(QPalette::HighlightedText));
 }
 
 void TJvDriveCombo::ShowSelectedRow() {

@@ -19,6 +19,11 @@ class TJvDriveCombo final : public QComboBox {
 
     kalvix::VolumeSelector& Selector() { return selector_; }
 
+  protected:
+    // Flat in the list's grey, framed like the list: the style's gradient button is not
+    // the selector's. With the focus the drive's name is highlighted in a dotted frame.
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     void ShowSelectedRow();
 

@@ -2,19 +2,33 @@
 
 #include <qdrawutil.h>
 #include <QPainter>
+#include <cmath>
 
 #include "WindowSettings.h"
 
 namespace settings = kalvix::settings;
 
-TJvSpeedButton::TJvSpeedButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
-    setText(caption);
+TJvSpeedButton::TJvSpeedButton(const QString& caption, QWidget* parent)
+    : QAbstractButton(parent), caption_(settings::WindowFont(true)) {
+    caption_.SetText(caption);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);  // the frame follows the mouse
 }
 
+void TJvSpeedButton::SetCaption(const QString& caption) {
+    if (caption == caption_.Text())
+        return;
+    caption_.SetText(caption);
+    update(CaptionBand());
+}
+
 QSize TJvSpeedButton::sizeHint() const {
     return settings::kSpeedButtonGeometry.size();
+}
+
+QRect TJvSpeedButton::CaptionBand() const {
+    const int lineHeight = static_cast<int>(std::ceil(caption_.Height()));
+    return {0, (height() - lineHeight) / 2, width(), lineHeight + 1};
 }
 
 void TJvSpeedButton::paintEvent(QPaintEvent*) {
@@ -24,16 +38,12 @@ void TJvSpeedButton::paintEvent(QPaintEvent*) {
     else if (isEnabled() && underMouse())
         qDrawShadeRect(&painter, rect(), palette(), false, 1);
 
-    // One line, centred, clipped at the button's edges when it is wider.
-    painter.setFont(settings::WindowFont(true));
-    constexpr int kFlags = Qt::AlignCenter | Qt::TextSingleLine;
+    // One line, centred, cut at the button's edges when it is wider.
+    const QPointF topLeft((width() - caption_.Width()) / 2, CaptionBand().top());
     if (isEnabled()) {
-        painter.setPen(settings::kWindowText);
-        painter.drawText(rect(), kFlags, text());
+        caption_.Draw(painter, topLeft, rect(), settings::kWindowText);
     } else {
-        painter.setPen(settings::kEmbossLight);
-        painter.drawText(rect().translated(1, 1), kFlags, text());
-        painter.setPen(settings::kDisabledText);
-        painter.drawText(rect(), kFlags, text());
+        caption_.Draw(painter, topLeft + QPointF(1, 1), rect(), settings::kEmbossLight);
+        caption_.Draw(painter, topLeft, rect(), settings::kDisabledText);
     }
 }

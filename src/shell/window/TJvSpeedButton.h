@@ -4,17 +4,27 @@
 
 #include <QAbstractButton>
 
+#include "PathCaption.h"
+
 class TJvSpeedButton final : public QAbstractButton {
     Q_OBJECT
 
   public:
     TJvSpeedButton(const QString& caption, QWidget* parent);
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    QString Caption() const { return caption_.Text(); }
+    // A run sets a new caption at each entry: only the band of the caption is repainted,
+    // and no mnemonic is taken from it, since the button has no shortcut.
+    void SetCaption(const QString& caption);
 
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // The rows the caption is drawn in, its embossed copy included.
+    QRect CaptionBand() const;
+
+    kalvix::PathCaption caption_;
 };

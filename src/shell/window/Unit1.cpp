@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <utility>
 
 #include "AboutBox.h"
 #include "Application.h"
 #include "InOutError.h"
+#include "Placement.h"
 #include "PosixFileSystem.h"
 #include "ProcessDirectory.h"
+#include "Snapshot.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
 #include "TJvDriveCombo.h"
@@ -20,6 +23,13 @@ namespace settings = kalvix::settings;
 
 namespace {
 
+// Nothing above the Start button's row changes while a run lasts: the options and the
+// directory are read, never set, and the window takes no input.
+QRect StillArea() {
+    return {0, 0, settings::kClientSize.width(),
+            settings::kPanelGeometry.top() + settings::kSpeedButtonGeometry.top()};
+}
+
 std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& setup) {
     if (setup.fileSystem != nullptr)
         return nullptr;
@@ -29,7 +39,9 @@ std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& set
 }  // namespace
 
 TForm1::TForm1(kalvix::WindowSetup setup)
-    : QWidget(nullptr, Qt::Tool),
+    // A title bar with the close button only, where the window manager honours the hints.
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ownFileSystem_(OwnFileSystem(setup)),
       fileSystem_(setup.fileSystem ? *setup.fileSystem : *ownFileSystem_),
       volumes_(setup.volumes ? std::move(*setup.volumes) : fileSystem_.Volumes()),
@@ -39,6 +51,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       JvSpeedButton1(new TJvSpeedButton(QString::fromUtf8(kalvix::kStartCaption), JvPanel1)),
       JvCheckBox1(new TJvCheckBox(settings::kDoNotRenameCaption, JvPanel1)),
       JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
+      stillControls_(new kalvix::Snapshot(this, StillArea())),
       commandLine_(std::move(setup.commandLine)),
       startDirectory_(std::move(setup.startDirectory)),
       commandLineFailure_(std::move(setup.commandLineFailure)) {
@@ -46,7 +59,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     // Qt lets no tool window end the program; closing this one must.
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(settings::kClientSize);
-    move(settings::kPosition);
+    Place();
     setFont(settings::WindowFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, settings::kWindowColour);
@@ -73,6 +86,17 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     Handle([this] { JvDirectoryListBox1->Start(settings::kStoredDirectory); });
     Handle([this] { JvDirectoryListBox1->Link(*JvDriveCombo1); });
     Handle([this] { FormCreate(); });
+}
+
+void TForm1::Place() {
+    const QRect frame = frameGeometry();
+    move(kalvix::PlaceOnScreen(screen()->availableGeometry(), frame.size(), settings::kPosition));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager's frame is known once the window is shown.
+    Place();
 }
 
 TForm1::~TForm1() {
@@ -133,6 +157,7 @@ bool TForm1::DoNotEnterSubdirectories() {
 
 void TForm1::DisableStartButton() {
     JvSpeedButton1->setEnabled(false);
+    stillControls_->Take();
 }
 
 void TForm1::ShowOnStartButton(std::string_view text) {
@@ -144,6 +169,7 @@ void TForm1::RepaintNow() {
 }
 
 void TForm1::EnableStartButton() {
+    stillControls_->Drop();
     JvSpeedButton1->setEnabled(true);
 }
 

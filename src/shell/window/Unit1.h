@@ -22,6 +22,8 @@ class TJvSpeedButton;
 
 namespace kalvix {
 
+class Snapshot;
+
 // What the window is created from.
 struct WindowSetup {
     std::vector<std::string> commandLine;        // the program's path first, as ReadArguments
@@ -82,14 +84,20 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // At the stored place, scaled as the window is, or inside the screen's available area
+    // when the window would not fit there.
+    void Place();
     void ShowAbout();
     // Runs an event handler; the default error handler gets what escapes it, and after a
     // failed run the Start button is usable again once the error box is closed.
     template <class Handler>
     void Handle(Handler&& handler);
 
+    // Over every control but the Start button's row while a run lasts.
+    kalvix::Snapshot* const stillControls_;
     std::vector<std::string> commandLine_;
     std::string startDirectory_;
     std::exception_ptr commandLineFailure_;

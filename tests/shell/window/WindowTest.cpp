@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include "Application.h"
 #include "FakeRefusingFileSystem.h"
 #include "InOutError.h"
+#include "Placement.h"
 #include "PosixFileSystem.h"
 #include "ProgramVersion.h"
 #include "TJvCheckBox.h"
@@ -26,6 +31,7 @@
 #include "TJvSpeedButton.h"
 #include "TempTree.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 namespace kalvix {
 namespace {
@@ -43,6 +49,7 @@ struct SeenBox {
     QString startCaption;
     bool startEnabled = false;
     bool closedByKey = false;
+    QString copied;  // what Ctrl+C in the box put on the clipboard
 };
 
 // Watches for modal message boxes, records each and closes it: with `closeKey` when one
@@ -71,13 +78,18 @@ class BoxWatcher {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false};
+        SeenBox record{box->windowTitle(), box->text(), box->icon(), {}, {}, false, false, {}};
         for (const QAbstractButton* button : box->buttons())
             record.buttons << button->text().remove(u'&');
         if (const TForm1* form = form_ != nullptr ? form_ : FormBeingMade()) {
             record.startCaption = form->JvSpeedButton1->Caption();
             record.startEnabled = form->JvSpeedButton1->isEnabled();
         }
+        // As the user's keys go: to the button with the focus, which passes it on.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C,
+                        Qt::ControlModifier);
+        record.copied = QApplication::clipboard()->text();
         if (closeKey_ != 0) {
             QTest::keyClick(box, static_cast<Qt::Key>(closeKey_));
             record.closedByKey = !box->isVisible();
@@ -226,6 +238,54 @@ TEST_F(Window, SettingsOfTheWindowAndItsControls) {
     EXPECT_EQ(rowHeight, 17);
 }
 
+// The PNGs built into the program, read without any image plugin, at every size from 16
+// to 256 pixels: the blue violet ground and the yellow arrow where the SVG draws them.
+TEST_F(Window, TheProgramsIconAndDesktopEntry) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "kalvix");
+    const QIcon icon = QGuiApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.front(), QSize(16, 16));
+    EXPECT_EQ(sizes.back(), QSize(256, 256));
+    for (const QSize size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        ASSERT_EQ(image.size(), size);
+        const auto at = [&](int x, int y) {
+            return image.pixelColor(x * size.width() / 64, y * size.height() / 64);
+        };
+        EXPECT_EQ(at(32, 5).name().toStdString(), "#4e40aa") << size.width();
+        // Below 32 pixels the arrow is smoothed into its outline.
+        if (size.width() >= 32) {
+            EXPECT_EQ(at(42, 40).name().toStdString(), "#ffff00") << size.width();
+        }
+    }
+    const auto form = Make();
+    EXPECT_EQ(form->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+TEST(Placement, AtTheStoredPlaceOrMovedBackInsideTheAvailableArea) {
+    const QRect screen(0, 0, 1024, 768);
+    const QRect belowAPanel(0, 40, 1024, 728);
+    const struct {
+        QRect available;
+        QSize frame;
+        QPoint wanted;
+        QPoint placed;
+    } cases[] = {
+        {screen, {208, 320}, {222, 109}, {222, 109}},     // fits
+        {screen, {416, 640}, {444, 218}, {444, 128}},     // twice the size: up to the bottom
+        {screen, {624, 960}, {666, 327}, {400, 0}},       // higher than the screen: at the top
+        {screen, {1100, 300}, {222, 109}, {0, 109}},      // wider than the screen: at the left
+        {belowAPanel, {208, 320}, {222, 10}, {222, 40}},  // not under the panel
+        {{1024, 0, 800, 600}, {208, 320}, {222, 109}, {1024, 109}},  // on a second screen
+        {screen, {208, 320}, {900, 500}, {816, 448}},  // past the right and bottom edges
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceOnScreen(c.available, c.frame, c.wanted), c.placed)
+            << c.frame.width() << "x" << c.frame.height() << " at " << c.wanted.x() << ","
+            << c.wanted.y();
+}
+
 TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
     ASSERT_EQ(chdir(tree_.Root().c_str()), 0);
     const auto form = Make();
@@ -244,6 +304,92 @@ TEST_F(Window, StartsAtTheRootWithTheFocusOnTheListAndTabSkipsTheButton) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
+}
+
+// Whether the outline of the pixels that `focused` has in `frame` and `unfocused` has not
+// is dotted: along its top and bottom rows and its left and right columns, every other
+// pixel in `frame`, the top left corner one of them.
+::testing::AssertionResult DottedFrame(const QImage& focused, const QImage& unfocused,
+                                       const QColor& frame) {
+    QRect outline;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixelColor(x, y) == frame && unfocused.pixelColor(x, y) != frame)
+                outline |= QRect(x, y, 1, 1);
+    if (outline.width() < 8 || outline.height() < 8)
+        return ::testing::AssertionFailure()
+               << "no frame, only " << outline.width() << "x" << outline.height() << " pixels";
+    const auto dotted = [&](QPoint from, QPoint step, int length) {
+        const int first = (from.x() - outline.left() + from.y() - outline.top()) % 2;
+        for (int i = 0; i < length; ++i)
+            if ((focused.pixelColor(from + step * i) == frame) != ((first + i) % 2 == 0))
+                return false;
+        return true;
+    };
+    const int w = outline.width(), h = outline.height();
+    if (!dotted(outline.topLeft(), {1, 0}, w) || !dotted(outline.topLeft(), {0, 1}, h) ||
+        !dotted(outline.bottomLeft(), {1, 0}, w - 1) || !dotted(outline.topRight(), {0, 1}, h - 1))
+        return ::testing::AssertionFailure() << "the frame at " << outline.x() << "," << outline.y()
+                                             << " " << w << "x" << h << " is not dotted";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Window, TheFocusIsADottedFrameOnTheListTheSelectorAndTheCheckBoxes) {
+    const auto form = Make();
+    Show(*form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QColor highlighted =
+        form->JvDirectoryListBox1->palette().color(QPalette::HighlightedText);
+    const struct {
+        QWidget* control;
+        QColor frame;
+    } cases[] = {
+        {form->JvDirectoryListBox1, highlighted},
+        {form->JvDriveCombo1, form->JvDriveCombo1->palette().color(QPalette::HighlightedText)},
+        {form->JvCheckBox1, Qt::yellow},
+        {form->JvCheckBox2, Qt::yellow},
+    };
+    for (const auto& c : cases) {
+        c.control->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.control->hasFocus()) << c.control->metaObject()->className();
+        const QImage focused = form->grab().toImage();
+        // Elsewhere, and not on the other check box, which shares a row of pixels.
+        (c.control == form->JvDirectoryListBox1 ? static_cast<QWidget*>(form->JvDriveCombo1)
+                                                : form->JvDirectoryListBox1)
+            ->setFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = form->grab().toImage();
+        const QRect area(c.control->mapTo(form.get(), QPoint()), c.control->size());
+        EXPECT_TRUE(DottedFrame(focused.copy(area), unfocused.copy(area), c.frame))
+            << c.control->metaObject()->className();
+    }
+
+    // The highlighted row of the open drive list.
+    form->JvDriveCombo1->showPopup();
+    QAbstractItemView* view = form->JvDriveCombo1->view();
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const QImage open = view->viewport()->grab(row).toImage();
+    view->selectionModel()->clearSelection();
+    QCoreApplication::processEvents();
+    const QImage cleared = view->viewport()->grab(row).toImage();
+    EXPECT_TRUE(DottedFrame(open, cleared, view->palette().color(QPalette::HighlightedText)));
+    form->JvDriveCombo1->hidePopup();
+}
+
+// Flat in the list's grey: the field and its button hold no colour of a gradient.
+TEST_F(Window, TheDriveSelectorIsFlatGrey) {
+    const auto form = Make();
+    Show(*form);
+    const QImage image = form->JvDriveCombo1->grab().toImage();
+    const int separator = image.width() - image.height();
+    // The rows above and below the icon, the name and the arrow, inside the frame.
+    for (const int y : {1, 2, image.height() - 3, image.height() - 2})
+        for (int x = 1; x < image.width() - 1; ++x)
+            if (x != separator) {
+                ASSERT_EQ(image.pixelColor(x, y).name().toStdString(), "#aeaeae") << x << "," << y;
+            }
 }
 
 TEST_F(Window, RowsOfANestedDirectory) {
@@ -265,6 +411,40 @@ TEST_F(Window, RowsOfANestedDirectory) {
         EXPECT_EQ(list->item(row)->data(TJvDirectoryListBox::kDepthRole).toInt(),
                   row <= 2 ? row : 3);
     EXPECT_EQ(form->JvDriveCombo1->currentText(), volume);
+}
+
+// With the root as the only volume the first row is short: no row sets the width for all.
+TEST_F(Window, ALongNameWidensTheListBehindAHorizontalScrollBarAndIsNotCut) {
+    const std::string longName = "Очень длинное имя каталога, которое шире списка";
+    tree_.Dir("a/" + longName);
+    tree_.Dir("b");
+    WindowSetup setup;
+    setup.commandLine = {"kalvix"};
+    setup.volumes = std::vector<Volume>{{"/", ""}};
+    TForm1 form(std::move(setup));
+    Show(form);
+    TJvDirectoryListBox* list = form.JvDirectoryListBox1;
+    list->SetDirectory(tree_.Path("b"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+
+    list->SetDirectory(tree_.Path("a"));
+    QCoreApplication::processEvents();
+    const QListWidgetItem* row = list->item(list->count() - 1);
+    ASSERT_EQ(row->text().toStdString(), longName);
+    const int needed = list->fontMetrics().horizontalAdvance(row->text());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GT(list->visualItemRect(row).width(), needed);
+    // Scrolled to its end, the row's last letters are in view.
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_GT(list->horizontalScrollBar()->value(), 0);
+    EXPECT_LE(list->visualItemRect(row).left() + needed, list->viewport()->width());
+
+    // Entering a directory shows its rows from their first letters.
+    ClickRow(form, list->count() - 1);
+    ASSERT_EQ(list->Directory(), tree_.Path("a/" + longName));
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {
@@ -327,6 +507,9 @@ TEST_F(Window, ADirectoryThatCannotBeEnteredShowsTheErrorBoxAndKeepsDirectory) {
     EXPECT_EQ(box.text, "File access denied.");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QStringList{"OK"});
+    const QString line = "---------------------------\n";
+    EXPECT_EQ(box.copied,
+              line + box.title + "\n" + line + "File access denied.\n" + line + "OK\n" + line);
     EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a/Music"));
     EXPECT_EQ(form->JvDirectoryListBox1->currentRow(), closed);  // the highlight stays
     EXPECT_EQ(RowTexts(*form).size(), 4);
@@ -375,6 +558,170 @@ TEST_F(Window, TheStartButtonDuringAndAfterARun) {
     EXPECT_TRUE(fs::exists(tree_.Path("a/El")));
     EXPECT_TRUE(fs::exists(tree_.Path("a/Sosna")));
     EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
+}
+
+// While a run lasts: the paints of the Start button, those of the widgets it watches
+// (of the panel, those outside the button, which it paints behind the button), and what
+// the screen showed at the window's repaint after `shotAfter` of them, before it began:
+// the whole frame of the one before.
+class RunPaintWatcher : public QObject {
+  public:
+    RunPaintWatcher(TForm1& form, std::vector<QWidget*> still, int shotAfter)
+        : form_(form), shotAfter_(shotAfter) {
+        for (QWidget* widget : still)
+            widget->installEventFilter(this);
+        form.JvSpeedButton1->installEventFilter(this);
+        form.installEventFilter(this);
+    }
+
+    int stillPaints = 0;
+    int buttonPaints = 0;
+    QImage shot;
+
+    static QImage Screen(TForm1& form) {
+        return form.screen()
+            ->grabWindow(form.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        TJvSpeedButton* button = form_.JvSpeedButton1;
+        if (button->isEnabled())
+            return false;
+        if (watched == &form_) {
+            if (event->type() == QEvent::UpdateRequest && ++repaints_ == shotAfter_ + 1)
+                shot = Screen(form_);
+            return false;
+        }
+        // The picture of the controls taken as the run starts paints them once, off the
+        // screen, before the first entry.
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == button) {
+            ++buttonPaints;
+        } else if (buttonPaints > 0 &&
+                   !(watched == form_.JvPanel1 &&
+                     button->geometry().contains(
+                         static_cast<QPaintEvent*>(event)->region().boundingRect()))) {
+            ++stillPaints;
+        }
+        return false;
+    }
+
+  private:
+    TForm1& form_;
+    int shotAfter_;
+    int repaints_ = 0;
+};
+
+TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
+    for (const char* name : {"a/Ель", "a/Сосна", "a/Берёза", "a/Дуб"})
+        tree_.File(name);
+    tree_.Dir("a/Лес");
+    const auto form = Make();
+    Show(*form);
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    Listing listing;
+    ASSERT_FALSE(PosixFileSystem().Open(tree_.Path("a")).directory->List(listing));
+    QCoreApplication::processEvents();
+    const QImage before = RunPaintWatcher::Screen(*form);
+    ASSERT_EQ(before.size(), form->size());
+
+    TJvDirectoryListBox* list = form->JvDirectoryListBox1;
+    RunPaintWatcher watcher(*form,
+                            {form->JvDriveCombo1, list, list->viewport(), list->verticalScrollBar(),
+                             form->JvPanel1, form->JvCheckBox1, form->JvCheckBox2},
+                            2);
+    QTest::mouseClick(form->JvSpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(tree_.Path("a/Dub")));
+    // Each entry repainted the button; nothing above it was drawn anew, and yet the
+    // screen shows it as it was.
+    EXPECT_EQ(static_cast<std::size_t>(watcher.buttonPaints), listing.Size());
+    EXPECT_EQ(watcher.stillPaints, 0);
+    ASSERT_EQ(watcher.shot.size(), before.size());
+    const int buttonTop = form->JvSpeedButton1->mapTo(form.get(), QPoint()).y();
+    EXPECT_EQ(watcher.shot.copy(0, 0, before.width(), buttonTop),
+              before.copy(0, 0, before.width(), buttonTop));
+    const QRect button(form->JvSpeedButton1->mapTo(form.get(), QPoint()),
+                       form->JvSpeedButton1->size());
+    // The button showed the second entry's path, disabled.
+    TJvSpeedButton* start = form->JvSpeedButton1;
+    const QString second =
+        QString::fromStdString(tree_.Path("a") + "/" + std::string(listing[1].name));
+    const QString caption = start->Caption();
+    start->setEnabled(false);
+    start->SetCaption(second);
+    QImage expected(start->size(), QImage::Format_RGB32);
+    expected.fill(QColor(0x4E, 0x40, 0xAA));
+    start->render(&expected, {}, {}, QWidget::DrawChildren);
+    start->setEnabled(true);
+    start->SetCaption(caption);
+    EXPECT_EQ(watcher.shot.copy(button), expected);
+    EXPECT_NE(watcher.shot.copy(button), before.copy(button));
+
+    // After the run the controls draw themselves again: the list shows another directory.
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Лес"));
+    QCoreApplication::processEvents();
+    const QRect rows(list->viewport()->mapTo(form.get(), QPoint()), list->viewport()->size());
+    EXPECT_NE(RunPaintWatcher::Screen(*form).copy(rows), before.copy(rows));
+}
+
+// The rectangle of the pixels that differ from the button's background.
+QRect InkOf(const QImage& image, QColor background) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
+    const QString longPath = QString::fromStdString(
+        "/media/архив/Музыка/Русский рок/Кино/Группа крови/Спокойная ночь/Звезда по имени "
+        "Солнце.flac");
+    const struct {
+        const char* name;
+        QString caption;
+        QString asOneLine;
+    } cases[] = {
+        {"short", "Start", "Start"},
+        {"a path wider than the button", longPath, longPath},
+        {"line breaks", "/tmp/a\nb/c\u2028d", "/tmp/a b/c d"},
+        {"right to left", "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt",
+         "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt"},
+    };
+    const auto form = Make();
+    Show(*form);
+    TJvSpeedButton* button = form->JvSpeedButton1;
+    const QColor panel(0x4E, 0x40, 0xAA);
+    for (const auto& c : cases) {
+        button->SetCaption(c.caption);
+        EXPECT_EQ(button->Caption(), c.caption) << c.name;
+        QImage drawn(button->size(), QImage::Format_RGB32);
+        drawn.fill(panel);
+        button->render(&drawn, {}, {}, QWidget::DrawChildren);
+        // What Qt draws for the whole line, centred and clipped in the button.
+        QImage expected(button->size(), QImage::Format_RGB32);
+        expected.fill(panel);
+        {
+            QPainter painter(&expected);
+            painter.setFont(settings::WindowFont(true));
+            painter.setPen(Qt::yellow);
+            painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextSingleLine, c.asOneLine);
+        }
+        const QRect ink = InkOf(drawn, panel);
+        const QRect expectedInk = InkOf(expected, panel);
+        ASSERT_FALSE(ink.isEmpty()) << c.name;
+        for (const int edge : {ink.left() - expectedInk.left(), ink.right() - expectedInk.right(),
+                               ink.top() - expectedInk.top(), ink.bottom() - expectedInk.bottom()})
+            EXPECT_LE(std::abs(edge), 1)
+                << c.name << ": " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                << ink.height() << " against " << expectedInk.x() << "," << expectedInk.y() << " "
+                << expectedInk.width() << "x" << expectedInk.height();
+    }
 }
 
 TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the program, its desktop entry and its icon where a desktop
-# looks for them, and the entry names the installed program and icon.
+# `cmake --install` puts the program, its desktop entry and its icons (the SVG and the PNG
+# of each size in data/icons) where a desktop looks for them, the entry names the
+# installed program and icon, and the window's files belong to the kalvix-window package.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 # Both are installed by scripts/deps.sh; a missing one is a broken setup, not a reason to
 # pass without looking.
-for tool in desktop-file-validate convert; do
+for tool in desktop-file-validate convert identify; do
     command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
 done
 prefix=$(mktemp -d)
@@ -25,6 +26,32 @@ if [[ -f $entry ]]; then
     done
     desktop-file-validate "$entry" || { echo "FAIL: the entry does not validate" >&2; status=1; }
 fi
+# Each PNG of the source tree, at the size its folder names.
+data=$(cd "$(dirname "$0")/../../../data" && pwd)
+pngs=0
+for png in "$data"/icons/hicolor/*/apps/kalvix.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    installed=$prefix/share/icons/hicolor/$size/apps/kalvix.png
+    pngs=$((pngs + 1))
+    if [[ ! -f $installed ]]; then
+        echo "FAIL: the $size icon is not installed" >&2
+        status=1
+    elif [[ $(identify -format '%wx%h' "$installed") != "$size" ]]; then
+        echo "FAIL: the $size icon is $(identify -format '%wx%h' "$installed")" >&2
+        status=1
+    fi
+done
+((pngs == 8)) || { echo "FAIL: $pngs PNG icons in the source tree, not 8" >&2; status=1; }
+
+# The window's package holds the entry and the icons.
+window_only=$(mktemp -d)
+cmake --install "$1" --prefix "$window_only" --component kalvix-window >/dev/null
+for file in share/applications/kalvix.desktop share/icons/hicolor/scalable/apps/kalvix.svg \
+    share/icons/hicolor/48x48/apps/kalvix.png; do
+    [[ -f $window_only/$file ]] || { echo "FAIL: $file is not in kalvix-window" >&2; status=1; }
+done
+rm -rf "$window_only"
+
 svg=$prefix/share/icons/hicolor/scalable/apps/kalvix.svg
 if [[ -f $svg ]]; then
     # The blue violet of the ground and the yellow of the arrow, where the icon draws them.
