@@ -50,6 +50,8 @@ class BoxCloser {
             thread_.join();
         return boxes_;
     }
+    // How many boxes it has closed so far; it goes on watching.
+    std::size_t Count() const { return count_; }
 
   private:
     void Watch() {
@@ -67,6 +69,7 @@ class BoxCloser {
                     continue;
                 seen.insert(box);
                 boxes_.push_back({TextOf(box), TextOf(text), TextOf(startButton_)});
+                ++count_;
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -76,6 +79,7 @@ class BoxCloser {
     HWND startButton_;
     std::vector<Box> boxes_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> count_{0};
     std::thread thread_;
 };
 
@@ -506,7 +510,7 @@ TEST(Window, TheInputQueuedDuringARunIsDroppedWhenItEnds) {
     pumpUntil([&] { return fileSystem.rootOpened == 2; });
     EXPECT_EQ(fileSystem.rootOpened, 2);
     FakeUserDuringRun::SendF1();
-    pumpUntil([&] { return !afterRun.Boxes().empty(); });
+    pumpUntil([&] { return afterRun.Count() > 0; });
     const std::vector<Box> boxes = afterRun.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Information");
