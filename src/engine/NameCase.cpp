@@ -25,10 +25,17 @@ const std::array<char16_t, kTableEnd>& UpperCaseTable() {
 }  // namespace
 
 std::string FoldCase(std::string_view name) {
+    std::string folded;
+    return std::string(FoldCaseInto(name, folded));
+}
+
+std::string_view FoldCaseInto(std::string_view name, std::string& buffer) {
     const std::array<char16_t, kTableEnd>& table = UpperCaseTable();
     // An upper-case letter takes at most half as many bytes again (ɐ, two, gives Ɐ, three).
-    std::string folded(2 * name.size(), '\0');
-    char* out = folded.data();
+    if (buffer.size() < 2 * name.size())
+        buffer.resize(2 * name.size());
+    char* const start = buffer.data();
+    char* out = start;
     while (!name.empty()) {
         const auto byte = static_cast<unsigned char>(name.front());
         if (byte < 0x80) {
@@ -46,8 +53,7 @@ std::string FoldCase(std::string_view name) {
             out, c.codePoint < kTableEnd ? table[c.codePoint] : SimpleUpperCase(c.codePoint));
         name.remove_prefix(c.length);
     }
-    folded.resize(static_cast<std::size_t>(out - folded.data()));
-    return folded;
+    return {start, static_cast<std::size_t>(out - start)};
 }
 
 }  // namespace kalvix

@@ -13,4 +13,8 @@ char32_t SimpleUpperCase(char32_t codePoint);
 // name to Windows when these are equal. Bytes outside valid UTF-8 stay as they are.
 std::string FoldCase(std::string_view name);
 
+// The same, written into `buffer`, whose memory a walk reuses from name to name; the view
+// holds until the buffer's next use.
+std::string_view FoldCaseInto(std::string_view name, std::string& buffer);
+
 }  // namespace kalvix

@@ -2,9 +2,9 @@
 // that both make the same decisions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "FileSystem.h"
@@ -22,20 +22,37 @@ namespace kalvix {
 // of a Russian letter is a Russian capital, which no Latin name holds, so those names are
 // left out. A few rare Cyrillic letters fold to Russian capitals (ᲀ to В); a Latin name
 // with them is compared with every name the slow way.
+//
+// The set is a table of hashes that points at the names, which are folded again to be
+// compared: a directory's names cost no memory of their own, and building the set
+// allocates nothing once the walk has seen a directory as large.
 class TakenNames {
   public:
-    // A new set, not a cleared one: clearing costs the buckets of the largest directory
-    // this one ever held, again for every directory after it.
+    // Forgets the directory; the next Holds builds the set for the listing it is given.
     void Reset();
     // True when the name whose folded form is `folded` is taken in `listing`'s directory.
-    bool Holds(const std::string& folded, const Listing& listing);
+    bool Holds(std::string_view folded, const Listing& listing);
     // The entry at `index` of the listing now has the name whose folded form is `folded`.
-    void Renamed(std::size_t index, std::string folded);
+    void Renamed(std::size_t index, std::string_view folded);
 
   private:
+    // A name of the set: a Latin name of the listing, or the new name of a renamed entry.
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t place;  // 0 for none; else 1 + the entry, or kNewName | 1 + the rename
+    };
+    static constexpr std::uint32_t kNewName = 0x80000000;
+
+    void Build(const Listing& listing);
+    void Insert(std::size_t hash, std::uint32_t place);
+    std::string_view NameAt(std::uint32_t place, const Listing& listing);
+
     bool built_ = false;
-    std::unordered_set<std::string> folded_;
+    std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
+    std::string newNames_;     // the folded new names, one after the other
+    std::vector<std::size_t> newNameEnds_;
     std::vector<bool> renamed_;
+    std::string folded_;  // a listed name, folded to be compared
 };
 
 // True when the entry is to be renamed, if its Latin name is free.
@@ -69,11 +86,11 @@ class EntryRenamer {
         error = {};
         if (!IsUsableName(newName))
             return {};
-        std::string folded = FoldCase(newName);
+        const std::string_view folded = FoldCaseInto(newName, folded_);
         error = taken.Holds(folded, listing) ? NameTakenError() : directory.Rename(name, newName);
         if (error)
             return {};
-        taken.Renamed(index, std::move(folded));
+        taken.Renamed(index, folded);
         return newName;
     }
 
@@ -81,6 +98,7 @@ class EntryRenamer {
     static bool IsUsableName(std::string_view name);
 
     std::string newName_;
+    std::string folded_;
 };
 
 }  // namespace kalvix
