@@ -87,8 +87,9 @@ def main():
             print("run %d: %s" % (run + 1, "  ".join(
                 "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
         base = statistics.median(times["ref_walk"])
-        fstype = subprocess.run(["stat", "-f", "-c", "%T", workdir], capture_output=True,
-                                text=True).stdout.strip()
+        # The mount's own type: the file system's magic number does not tell ext4 from ext2.
+        fstype = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", workdir],
+                                capture_output=True, text=True).stdout.strip()
         print("%d entries on %s, %d runs each, %d cores, medians:" %
               (a.entries, fstype, a.runs, len(os.sched_getaffinity(0))))
         for name, t in times.items():
