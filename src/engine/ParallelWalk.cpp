@@ -367,6 +367,23 @@ std::size_t DefaultJobs() {
     return std::clamp<std::size_t>(AvailableCores(), 1, kMostJobs);
 }
 
+namespace {
+
+// False also when the directory cannot be opened or listed: the sequential walk then
+// fails, or reports, as it must.
+bool HasSubdirectoryToEnter(FileSystem& fileSystem, const std::string& path) {
+    const Opened opened = fileSystem.Open(path);
+    Listing listing;
+    if (!opened.directory || opened.directory->List(listing))
+        return false;
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        if (MayEverEnter(listing[i]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileSystem& fileSystem,
                                     WalkReport* report, std::size_t jobs) {
     const bool noRename = host.DoNotRenameSubdirectories();
@@ -381,6 +398,9 @@ WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileS
     if (!top.empty() && IsPathSeparator(top.back()))
         top.pop_back();
     const std::string topPath = DirectoryPath(top);
+    // Threads cost more than a directory with nothing to enter takes to walk.
+    if (!HasSubdirectoryToEnter(fileSystem, topPath))
+        return sequential();
     // Each thread may hold one descriptor more for a moment: a listing's, or a directory's
     // taken back while its subdirectory's is still open; and the signals take two.
     const std::size_t budget = fileSystem.DetachedBudget();
