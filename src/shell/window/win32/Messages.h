@@ -1,4 +1,5 @@
-// What the window's parts post to one another, and the brushes they share.
+// What the window's parts post to one another, the brushes they share and how their classes
+// are registered.
 #pragma once
 
 #include <windows.h>
@@ -13,5 +14,8 @@ inline constexpr UINT kOpenRow = WM_APP + 2;      // wParam: the rows' generatio
 // The brushes of the window's two colours, made once.
 HBRUSH WindowBrush();
 HBRUSH ListBrush();
+
+// Registers the window class `name` of this program, with the arrow cursor.
+ATOM RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background = nullptr);
 
 }  // namespace kalvix::windows

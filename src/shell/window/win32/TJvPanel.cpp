@@ -12,16 +12,8 @@ constexpr wchar_t kClassName[] = L"TJvPanel";
 }  // namespace
 
 void TJvPanel::Create(HWND parent) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = kalvix::windows::WindowBrush();
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM registered = kalvix::windows::RegisterWindowClass(
+        kClassName, WindowProc, kalvix::windows::WindowBrush());
     (void)registered;
     // A parent of controls: Tab goes on into its check boxes.
     handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"",

@@ -12,15 +12,7 @@ constexpr wchar_t kClassName[] = L"TJvSpeedButton";
 }  // namespace
 
 void TJvSpeedButton::Create(HWND panel) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM registered = kalvix::windows::RegisterWindowClass(kClassName, WindowProc);
     (void)registered;
     // No WS_TABSTOP: Tab never reaches it.
     handle_ =

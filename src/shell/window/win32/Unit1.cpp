@@ -69,16 +69,8 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       commandLine_(std::move(setup.commandLine)),
       startDirectory_(std::move(setup.startDirectory)),
       commandLineReport_(setup.commandLineReport) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = kalvix::windows::WindowBrush();
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM registered = kalvix::windows::RegisterWindowClass(
+        kClassName, WindowProc, kalvix::windows::WindowBrush());
     (void)registered;
 
     dpi_ = kalvix::MonitorDpi(settings::kPosition);
