@@ -586,18 +586,43 @@ PosixFileSystem::PosixFileSystem() : budget_(std::make_shared<DescriptorBudget>(
 PosixFileSystem::PosixFileSystem(std::size_t descriptors)
     : budget_(std::make_shared<DescriptorBudget>(descriptors)), fixed_(descriptors) {}
 
-Opened PosixFileSystem::Open(const std::string& path) {
+namespace {
+
+// The directory at `path` opened to be entered, and what it is; a descriptor below 0 and
+// the error when it cannot be.
+struct OpenedTop {
+    int fd = -1;
     bool readable = false;
-    const int fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, readable);
-    if (fd < 0)
-        return {nullptr, LastError()};
-    const std::optional<Identity> identity = IdentityOf(fd);
-    if (!identity) {
-        const SystemError error = LastError();
-        close(fd);
-        return {nullptr, error};
+    Identity identity{};
+    SystemError error;
+};
+
+OpenedTop OpenTop(const std::string& path) {
+    OpenedTop top;
+    top.fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, top.readable);
+    if (top.fd < 0) {
+        top.error = LastError();
+        return top;
     }
-    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, fd, readable, *identity), {}};
+    if (const std::optional<Identity> identity = IdentityOf(top.fd)) {
+        top.identity = *identity;
+        return top;
+    }
+    top.error = LastError();
+    close(top.fd);
+    top.fd = -1;
+    return top;
+}
+
+}  // namespace
+
+Opened PosixFileSystem::Open(const std::string& path) {
+    const OpenedTop top = OpenTop(path);
+    if (top.fd < 0)
+        return {nullptr, top.error};
+    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, top.fd, top.readable,
+                                             top.identity),
+            {}};
 }
 
 SystemError PosixFileSystem::CurrentDirectory(std::string& out) {
@@ -621,21 +646,16 @@ std::vector<Volume> PosixFileSystem::Volumes() {
 }
 
 DetachedOpened PosixFileSystem::OpenDetached(const std::string& path) {
-    bool readable = false;
-    const int fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, readable);
-    if (fd < 0)
-        return {nullptr, LastError()};
-    const std::optional<Identity> identity = IdentityOf(fd);
-    if (!identity) {
-        const SystemError error = LastError();
-        close(fd);
-        return {nullptr, error};
-    }
+    const OpenedTop top = OpenTop(path);
+    if (top.fd < 0)
+        return {nullptr, top.error};
     // A directory that is the tree or holds it is never entered again (a bind mount of
     // the tree inside itself).
-    auto holders = std::make_shared<PosixDetachedDirectory::Holders>(AncestorsOf(fd, *identity));
-    holders->insert(*identity);
-    return {std::make_unique<PosixDetachedDirectory>(std::move(holders), fd, readable, *identity),
+    auto holders =
+        std::make_shared<PosixDetachedDirectory::Holders>(AncestorsOf(top.fd, top.identity));
+    holders->insert(top.identity);
+    return {std::make_unique<PosixDetachedDirectory>(std::move(holders), top.fd, top.readable,
+                                                     top.identity),
             {}};
 }
 

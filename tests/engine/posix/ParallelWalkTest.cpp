@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BindMounts.h"
 #include "InOutError.h"
 #include "PosixFileSystem.h"
 #include "RecordingWalk.h"
@@ -180,23 +181,6 @@ TEST(ParallelWalkFallsBack, ForOneJobAWalkThatEntersNothingAndAFailingTop) {
     }
 }
 
-// Bind mounts, in a mount namespace of this test process's own.
-class Mounts {
-  public:
-    ~Mounts() {
-        for (auto it = points_.rbegin(); it != points_.rend(); ++it)
-            umount2(it->c_str(), MNT_DETACH);
-    }
-    void Bind(const std::string& source, const std::string& point) {
-        ASSERT_EQ(mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0)
-            << point << ": " << std::strerror(errno);
-        points_.push_back(point);
-    }
-
-  private:
-    std::vector<std::string> points_;
-};
-
 // A directory met twice would be walked twice by the sequential walk, one pass after the
 // other; the threads would race over it. The tree itself mounted inside it is never entered.
 TEST(ParallelWalkMounts, ADirectoryMetTwiceIsWalkedSequentiallyTheTreeInsideItselfNever) {
@@ -213,7 +197,7 @@ TEST(ParallelWalkMounts, ADirectoryMetTwiceIsWalkedSequentiallyTheTreeInsideItse
         tree.File("Один/Файл");
         tree.Dir("Два");
         tree.Dir("self");
-        Mounts mounts;
+        testing::BindMounts mounts;
         mounts.Bind(tree.Root(), tree.Path("self"));
         if (wanted.twice)
             mounts.Bind(tree.Path("Один"), tree.Path("Два"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BindMounts.h"
 #include "InOutError.h"
 #include "PosixFileSystem.h"
 #include "RecordingWalk.h"
@@ -399,24 +400,6 @@ TEST_F(Walk, SubdirectoryThatCannotBeEnteredEndsTheWholeRun) {
     EXPECT_EQ(tree.Entries().contains("Ель"), !elFirst);
 }
 
-// Bind mounts, in a mount namespace of this test process's own, unmounted before the
-// trees that hold them are removed.
-class BindMounts {
-  public:
-    ~BindMounts() {
-        for (auto it = points_.rbegin(); it != points_.rend(); ++it)
-            umount2(it->c_str(), MNT_DETACH);
-    }
-    void Bind(const std::string& source, const std::string& point) {
-        ASSERT_EQ(mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0)
-            << point << ": " << std::strerror(errno);
-        points_.push_back(point);
-    }
-
-  private:
-    std::vector<std::string> points_;
-};
-
 // A walk that entered either mount would go through the tree again, or out of it.
 TEST(WalkMounts, TheTreeMountedInsideItselfIsNotEnteredAgainNorWhatHoldsIt) {
     if (geteuid() != 0)
@@ -429,7 +412,7 @@ TEST(WalkMounts, TheTreeMountedInsideItselfIsNotEnteredAgainNorWhatHoldsIt) {
     outer.Dir("t/sub/self");
     outer.Dir("t/sub/up");
     const std::string top = outer.Path("t");
-    BindMounts mounts;
+    testing::BindMounts mounts;
     mounts.Bind(top, outer.Path("t/sub/self"));
     mounts.Bind(outer.Root(), outer.Path("t/sub/up"));
     ASSERT_TRUE(std::filesystem::exists(outer.Path("t/sub/self/Файл")));
