@@ -88,3 +88,28 @@ end_xvfb_test() {
     wait 2>/dev/null || true
     rm -rf "$work"
 }
+
+# A failed check, counted in `failures`; the test goes on to its other checks.
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Whether a visible window's title is exactly $1; its id goes to `window`.
+window=''
+visible() {
+    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $window ]]
+}
+
+# The colour of the screenshot $1 at x, y, as six hex digits.
+colour_at() {
+    convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+# Fails the check `what` unless the screenshot shows colour `want` at x, y.
+expect_colour() {
+    local shot=$1 x=$2 y=$3 want=$4 what=$5 got
+    got=$(colour_at "$shot" "$x" "$y")
+    [[ ${got^^} == "$want" ]] || fail "$what at $x,$y is #$got, not #$want"
+}

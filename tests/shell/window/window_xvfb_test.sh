@@ -25,29 +25,6 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Whether a visible window's title is exactly $1; its id goes to `window`.
-window=''
-visible() {
-    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $window ]]
-}
-
-# The colour of the screenshot at x, y, as six hex digits.
-colour_at() {
-    convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
-}
-
-expect_colour() {
-    local shot=$1 x=$2 y=$3 want=$4 what=$5 got
-    got=$(colour_at "$shot" "$x" "$y")
-    [[ ${got^^} == "$want" ]] || fail "$what at $x,$y is #$got, not #$want"
-}
-
 # Whether a screenshot of the screen, taken now into $1, shows colour $4 at $2, $3.
 screen_shows() {
     local got

@@ -36,26 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-window=''
-visible() {
-    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $window ]]
-}
 count_visible() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l
-}
-colour_at() {
-    convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
-}
-expect_colour() {
-    local shot=$1 x=$2 y=$3 want=$4 what=$5 got
-    got=$(colour_at "$shot" "$x" "$y")
-    [[ ${got^^} == "$want" ]] || fail "$what at $x,$y is #$got, not #$want"
 }
 screen_shows() {
     local got
