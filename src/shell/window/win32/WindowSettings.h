@@ -1,54 +1,53 @@
-// The stored description of the main window on Windows: captions, colours, fonts and
-// geometry at 96 pixels per inch, in one place.
+// The main window's description (../logic/WindowDescription.h) in Win32's types, with
+// what only the Win32 window needs.
 #pragma once
 
 #include <windows.h>
 
-#include "ProgramVersion.h"
+#include "WindowDescription.h"
 
 namespace kalvix::settings {
 
-inline constexpr wchar_t kCaption[] = L"" KALVIX_CAPTION;
-inline constexpr wchar_t kDoNotRenameCaption[] = L"Непереименовывать подкаталоги";
-inline constexpr wchar_t kDoNotEnterCaption[] = L"Незаходить в подкаталоги";
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16");
+inline const wchar_t* Wide(const char16_t* text) {
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
+inline const wchar_t* const kCaption = Wide(form::kCaption);
+inline const wchar_t* const kDoNotRenameCaption = Wide(form::kDoNotRenameCaption);
+inline const wchar_t* const kDoNotEnterCaption = Wide(form::kDoNotEnterCaption);
 inline constexpr wchar_t kAboutCaption[] = L"Information";
 inline constexpr char kStoredDirectory[] = "C:\\";
 
-// The pixels per inch the geometry below is given at.
-inline constexpr int kDesignDpi = 96;
-
-struct Box {
-    int left, top, width, height;
-};
+using form::Box;
+using form::kDesignDpi;
 
 // The outer top-left corner of the window, on the screen.
-inline constexpr POINT kPosition{222, 109};
-inline constexpr SIZE kClientSize{208, 320};
+inline constexpr POINT kPosition{form::kPosition.x, form::kPosition.y};
+inline constexpr SIZE kClientSize{form::kClientSize.width, form::kClientSize.height};
 
-// Relative to the window's client area.
-inline constexpr Box kDriveComboGeometry{0, 0, 208, 22};
-inline constexpr Box kDirectoryListGeometry{0, 22, 208, 225};
-inline constexpr Box kPanelGeometry{0, 247, 208, 73};
-// Relative to the panel.
-inline constexpr Box kCheckBox1Geometry{8, 8, 196, 17};
-inline constexpr Box kCheckBox2Geometry{8, 24, 177, 17};
-inline constexpr Box kSpeedButtonGeometry{8, 43, 193, 22};
+using form::kCheckBox1Geometry;
+using form::kCheckBox2Geometry;
+using form::kDirectoryListGeometry;
+using form::kDriveComboGeometry;
+using form::kPanelGeometry;
+using form::kSpeedButtonGeometry;
 
-// $00BBGGRR, as COLORREF holds them.
-inline constexpr COLORREF kWindowColour = 11157582;  // $00AA404E, #4E40AA
-inline constexpr COLORREF kListColour = 11447982;    // $00AEAEAE, #AEAEAE
-inline constexpr COLORREF kWindowText = 0x0000FFFF;  // clYellow
-inline constexpr COLORREF kListText = 0x00000000;    // clBlack
+// COLORREF holds $00BBGGRR as the description does.
+inline constexpr COLORREF kWindowColour = form::kWindowColour;
+inline constexpr COLORREF kListColour = form::kListColour;
+inline constexpr COLORREF kWindowText = form::kWindowText;
+inline constexpr COLORREF kListText = form::kListText;
 
-inline constexpr wchar_t kFontFace[] = L"MS Sans Serif";
-inline constexpr int kFontPixels = 11;  // 8 point
+inline const wchar_t* const kFontFace = Wide(form::kFontFace);
+using form::kFontPixels;
 
-inline constexpr int kDriveRowHeight = 16;
-inline constexpr int kDriveRowsShown = 8;
-inline constexpr int kDriveIconOffset = 4;
-inline constexpr int kDirectoryRowHeight = 17;
-inline constexpr int kDirectoryIndent = 8;  // a step of the staircase of path rows
-inline constexpr int kSmallIcon = 16;
+using form::kDirectoryIndent;
+using form::kDirectoryRowHeight;
+using form::kDriveIconOffset;
+using form::kDriveRowHeight;
+using form::kDriveRowsShown;
+using form::kSmallIcon;
 inline constexpr int kIconGap = 4;  // between a row's icon and its name
 
 // The window's controls, by their ids.

@@ -8,8 +8,8 @@
 set -euo pipefail
 
 kalvix=$1
-# shellcheck source=../../support/xvfb.sh
-source "$(dirname "$0")/../../support/xvfb.sh"
+# shellcheck source=../../../support/xvfb.sh
+source "$(dirname "$0")/../../../support/xvfb.sh"
 
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }

@@ -8,8 +8,8 @@ set -euo pipefail
 kalvix=$1
 artifacts=$2
 caption=${KALVIX_CAPTION:?the window caption, set by ctest}
-# shellcheck source=../../support/xvfb.sh
-source "$(dirname "$0")/../../support/xvfb.sh"
+# shellcheck source=../../../support/xvfb.sh
+source "$(dirname "$0")/../../../support/xvfb.sh"
 
 for tool in Xvfb xwininfo xprop xdotool import convert identify openbox; do
     command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
