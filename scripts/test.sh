@@ -8,20 +8,23 @@ scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the
+# sources' formatting (label style), checked above, needs no second look.
 # Qt's system libraries keep caches they never free: tests/sanitizer/lsan.supp.
 scripts/build.sh build-asan -DKALVIX_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900 \
+    --label-exclude '^style$'
 
 # The walk's threads under ThreadSanitizer: the engine, the command line and the robustness
-# suite, whose runs of the executable walk on eight threads. Qt's own tests stay out.
+# suite, whose runs of the executable walk on eight threads. The tests labelled qt (the
+# window, the about box) stay out, as Qt's own code is not built for it.
 scripts/build.sh build-tsan -DKALVIX_SANITIZE_THREAD=ON
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" --timeout 900 \
-    -E '^(Window\.|Selection\.|Executable\.|AboutBox|AboutText|about_|window_)'
+    --label-exclude '^(qt|style)$'
 
 # The fuzz targets, briefly; scripts/fuzz.sh SECONDS runs them longer.
 scripts/fuzz.sh "${KALVIX_FUZZ_SECONDS:-30}"

@@ -25,6 +25,10 @@ TEST(NameCase, NamesAreTheSameWhenTheirSimpleUpperCaseIs) {
         // does, and Wine's maps neither of these.
         {"ς", "σ", true},  // both Σ
         {"ǆ", "ǅ", true},  // lower and title case of Ǆ
+        // Rounded ve is В; tall te and three-legged te are both Т.
+        {"ᲀ", "в", true},
+        {"ᲄ", "ᲅ", true},
+        {"ᲀ", "ᲁ", false},
 #endif
         {"straße", "STRASSE", false},
         {"Mat", "Mat ", false},

@@ -202,6 +202,45 @@ TEST_F(Walk, ALatinNameThatDiffersOnlyInLetterCaseIsTaken) {
     EXPECT_EQ(report.lines.size(), 2u);
 }
 
+// Rare Cyrillic small letters whose simple upper case is a Russian capital (ᲀ is В) or
+// another capital (ᲇ is Ѣ): a Latin name with one of them is taken by a name that holds
+// that capital, as Windows compares them. The directories keep their names (the host's
+// default), so that a name with Russian capitals stays beside the Latin one.
+TEST_F(Walk, ALatinNameIsTakenByANameItsRareCyrillicLettersFoldTo) {
+    struct Fold {
+        const char* small;
+        const char* capital;
+    };
+    const Fold folds[] = {{"ᲀ", "В"}, {"ᲁ", "Д"}, {"ᲂ", "О"}, {"ᲃ", "С"}, {"ᲄ", "Т"},
+                          {"ᲅ", "Т"}, {"ᲆ", "Ъ"}, {"ᲇ", "Ѣ"}, {"ᲈ", "Ꙋ"}};
+    std::set<std::string> kept;
+    for (const Fold& fold : folds) {
+        // Жᲀ becomes ZHᲀ, which Windows sees as ZHВ, the name of zhВ.
+        tree.File(std::string("Ж") + fold.small);
+        tree.Dir(std::string("zh") + fold.capital);
+        kept.insert({std::string("Ж") + fold.small, std::string("zh") + fold.capital});
+    }
+    // A Latin name of a listed file with another letter of the same capital (ᲄ and ᲅ are Т).
+    tree.File("hᲄ", "latin");
+    tree.File("хᲅ");  // Russian х, which becomes h
+    kept.insert({"hᲄ", "хᲅ"});
+    // A letter is taken by its own capital only.
+    tree.File("Шᲀ");
+    tree.Dir("shД");
+    Run();
+    std::set<std::string> wanted = kept;
+    wanted.insert({"SHᲀ", "shД"});
+    EXPECT_EQ(tree.Entries(), wanted);
+    EXPECT_EQ(tree.Read("hᲄ"), "latin");
+    const std::string exists = std::to_string(EEXIST);
+    std::set<std::string> lines;
+    for (const Fold& fold : folds)
+        lines.insert(P(std::string("Ж") + fold.small) + ": not renamed: " + exists);
+    lines.insert(P("хᲅ") + ": not renamed: " + exists);
+    EXPECT_EQ(std::set<std::string>(report.lines.begin(), report.lines.end()), lines);
+    EXPECT_EQ(report.lines.size(), lines.size());
+}
+
 TEST_F(Walk, OfNamesWithOneLatinNameInTwoCasesTheFirstListedGetsIt) {
     tree.File("Мат");
     tree.File("МАТ");
