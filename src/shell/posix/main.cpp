@@ -77,15 +77,15 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                                     : static_cast<kalvix::FileSystem&>(system);
-    const std::string startDirectory = kalvix::StartDirectory(fileSystem);
+    // The run stays in the working directory and opens a relative directory from there.
     kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
     try {
-        kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
+        kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
     } catch (const std::exception& error) {
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
         if (!options.dryRun && !options.noWindow && DisplayNamed())
-            return ShowWindow(invocation.items, title, startDirectory, &error);
+            return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), &error);
     }
     return std::nullopt;
 }
