@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ManualPage.h"
 
 namespace kalvix {
 namespace {
@@ -15,7 +20,7 @@ struct NameCase {
     std::string latin;
 };
 
-class Utf8Names : public testing::TestWithParam<NameCase> {};
+class Utf8Names : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(Utf8Names, TransliterateAndRecognise) {
     const NameCase& c = GetParam();
@@ -25,7 +30,7 @@ TEST_P(Utf8Names, TransliterateAndRecognise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Names,
-    testing::Values(
+    ::testing::Values(
         NameCase{"", ""}, NameCase{"Прочьти.txt", "Prochti.txt"},
         NameCase{"Readme 2.0 (final)-copy_#1.txt", "Readme 2.0 (final)-copy_#1.txt"},
         NameCase{"Щука", "SCuka"}, NameCase{"ЖЁЛТЫЙ", "ZHYOLTIIY"}, NameCase{"Объект", "Obekt"},
@@ -50,48 +55,115 @@ INSTANTIATE_TEST_SUITE_P(
         // Every other code point in the Cyrillic block passes through.
         NameCase{"\xD0\x80\xD1\x9F", "\xD0\x80\xD1\x9F"}, NameCase{"\xD1\x90", "\xD1\x90"}));
 
-// The whole alphabet, each letter on its own, in both encodings from one list.
-struct Letter {
-    const char* utf8;
-    unsigned char ansi;
-    const char* latin;
+// The table of letters as the manual page documents it: rows of a capital, its small
+// letter and their Latin forms, or "(dropped)", separated by tabs.
+struct Row {
+    std::string capital, small, latinCapital, latinSmall;
 };
 
-constexpr Letter kAlphabet[] = {
-    {"А", 0xC0, "A"},  {"Б", 0xC1, "B"},  {"В", 0xC2, "V"},  {"Г", 0xC3, "G"},  {"Д", 0xC4, "D"},
-    {"Е", 0xC5, "E"},  {"Ё", 0xA8, "YO"}, {"Ж", 0xC6, "ZH"}, {"З", 0xC7, "Z"},  {"И", 0xC8, "I"},
-    {"Й", 0xC9, "IY"}, {"К", 0xCA, "K"},  {"Л", 0xCB, "L"},  {"М", 0xCC, "M"},  {"Н", 0xCD, "N"},
-    {"О", 0xCE, "O"},  {"П", 0xCF, "P"},  {"Р", 0xD0, "R"},  {"С", 0xD1, "S"},  {"Т", 0xD2, "T"},
-    {"У", 0xD3, "U"},  {"Ф", 0xD4, "F"},  {"Х", 0xD5, "H"},  {"Ц", 0xD6, "TS"}, {"Ч", 0xD7, "CH"},
-    {"Ш", 0xD8, "SH"}, {"Щ", 0xD9, "SC"}, {"Ъ", 0xDA, ""},   {"Ы", 0xDB, "I"},  {"Ь", 0xDC, ""},
-    {"Э", 0xDD, "E"},  {"Ю", 0xDE, "YU"}, {"Я", 0xDF, "YA"}, {"а", 0xE0, "a"},  {"б", 0xE1, "b"},
-    {"в", 0xE2, "v"},  {"г", 0xE3, "g"},  {"д", 0xE4, "d"},  {"е", 0xE5, "e"},  {"ё", 0xB8, "yo"},
-    {"ж", 0xE6, "zh"}, {"з", 0xE7, "z"},  {"и", 0xE8, "i"},  {"й", 0xE9, "iy"}, {"к", 0xEA, "k"},
-    {"л", 0xEB, "l"},  {"м", 0xEC, "m"},  {"н", 0xED, "n"},  {"о", 0xEE, "o"},  {"п", 0xEF, "p"},
-    {"р", 0xF0, "r"},  {"с", 0xF1, "s"},  {"т", 0xF2, "t"},  {"у", 0xF3, "u"},  {"ф", 0xF4, "f"},
-    {"х", 0xF5, "h"},  {"ц", 0xF6, "ts"}, {"ч", 0xF7, "ch"}, {"ш", 0xF8, "sh"}, {"щ", 0xF9, "sc"},
-    {"ъ", 0xFA, ""},   {"ы", 0xFB, "i"},  {"ь", 0xFC, ""},   {"э", 0xFD, "e"},  {"ю", 0xFE, "yu"},
-    {"я", 0xFF, "ya"},
-};
-
-TEST(Alphabet, EveryLetterInBothEncodings) {
-    ASSERT_EQ(std::size(kAlphabet), 66u);
-    for (const Letter& letter : kAlphabet) {
-        const std::string ansi(1, static_cast<char>(letter.ansi));
-        EXPECT_TRUE(HasCyrillic(letter.utf8, NameEncoding::Utf8)) << letter.utf8;
-        EXPECT_TRUE(HasCyrillic(ansi, NameEncoding::Windows1251)) << letter.utf8;
-        EXPECT_EQ(Transliterate(letter.utf8, NameEncoding::Utf8), letter.latin) << letter.utf8;
-        EXPECT_EQ(Transliterate(ansi, NameEncoding::Windows1251), letter.latin) << letter.utf8;
-        // Each letter's output depends on that letter alone.
-        EXPECT_EQ(Transliterate(std::string("x") + letter.utf8 + "x", NameEncoding::Utf8),
-                  std::string("x") + letter.latin + "x");
+std::vector<Row> ManualTable() {
+    std::vector<Row> rows;
+    std::istringstream page(testing::kManualPage);
+    for (std::string line; std::getline(page, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        // A Russian capital is two bytes of UTF-8 from D0 80 to D0 AF.
+        if (fields.size() < 3 || fields[0].size() != 2 || fields[0][0] != '\xD0' ||
+            static_cast<unsigned char>(fields[0][1]) > 0xAF)
+            continue;
+        if (fields.size() == 3 && fields[2] == "(dropped)")
+            fields = {fields[0], fields[1], "", ""};
+        EXPECT_EQ(fields.size(), 4u) << line;
+        if (fields.size() == 4)
+            rows.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
+    return rows;
+}
+
+char32_t CodePoint(const std::string& letter) {
+    EXPECT_EQ(letter.size(), 2u) << letter;
+    return letter.size() != 2
+               ? 0
+               : static_cast<char32_t>(((letter[0] & 0x1F) << 6) | (letter[1] & 0x3F));
+}
+
+// Windows-1251 holds А to я in alphabetical order from 0xC0, and Ё and ё at 0xA8 and
+// 0xB8.
+unsigned char AnsiCode(const std::string& letter) {
+    const char32_t c = CodePoint(letter);
+    if (c == U'Ё')
+        return 0xA8;
+    if (c == U'ё')
+        return 0xB8;
+    return static_cast<unsigned char>(0xC0 + (c - U'А'));
+}
+
+std::string InCapitals(std::string latin) {
+    for (char& c : latin)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return latin;
+}
+
+// Every letter of the table, capital and small, on its own.
+std::vector<std::pair<std::string, std::string>> Letters() {
+    std::vector<std::pair<std::string, std::string>> letters;
+    for (const Row& row : ManualTable()) {
+        letters.emplace_back(row.capital, row.latinCapital);
+        letters.emplace_back(row.small, row.latinSmall);
+    }
+    return letters;
+}
+
+// The table is the Russian alphabet, whose capitals give capitals throughout ("Ж" is
+// "ZH"), and whose two signs are dropped.
+TEST(Alphabet, TheDocumentedTableIsTheAlphabetWithItsCaseRule) {
+    const std::vector<Row> rows = ManualTable();
+    ASSERT_EQ(rows.size(), 33u);
+    std::set<char32_t> capitals, wanted{U'Ё'};
+    for (char32_t c = U'А'; c <= U'Я'; ++c)
+        wanted.insert(c);
+    std::size_t dropped = 0;
+    for (const Row& row : rows) {
+        capitals.insert(CodePoint(row.capital));
+        // Unicode's small letter of the capital: 0x20 above it, or 0x50 for Ё.
+        EXPECT_EQ(CodePoint(row.small), CodePoint(row.capital) + (row.capital == "Ё" ? 0x50 : 0x20))
+            << row.capital;
+        EXPECT_EQ(row.latinCapital, InCapitals(row.latinSmall)) << row.capital;
+        EXPECT_LE(row.latinSmall.size(), 2u) << row.capital;
+        EXPECT_TRUE(std::all_of(row.latinSmall.begin(), row.latinSmall.end(), [](char c) {
+            return c >= 'a' && c <= 'z';
+        })) << row.capital;
+        dropped += row.latinSmall.empty();
+    }
+    EXPECT_EQ(capitals, wanted);
+    EXPECT_EQ(dropped, 2u);
+}
+
+// Each letter on its own, in both encodings, as the table says; a capital's Latin form is
+// its small letter's in capitals.
+TEST(Alphabet, EveryLetterInBothEncodings) {
+    const std::vector<std::pair<std::string, std::string>> letters = Letters();
+    ASSERT_EQ(letters.size(), 66u);
+    for (const auto& [letter, latin] : letters) {
+        const std::string ansi(1, static_cast<char>(AnsiCode(letter)));
+        EXPECT_TRUE(HasCyrillic(letter, NameEncoding::Utf8)) << letter;
+        EXPECT_TRUE(HasCyrillic(ansi, NameEncoding::Windows1251)) << letter;
+        EXPECT_EQ(Transliterate(letter, NameEncoding::Utf8), latin) << letter;
+        EXPECT_EQ(Transliterate(ansi, NameEncoding::Windows1251), latin) << letter;
+        // Each letter's output depends on that letter alone.
+        EXPECT_EQ(Transliterate("x" + letter + "x", NameEncoding::Utf8), "x" + latin + "x");
+    }
+    for (const Row& row : ManualTable())
+        EXPECT_EQ(Transliterate(row.capital), InCapitals(Transliterate(row.small))) << row.capital;
 }
 
 TEST(Windows1251, EveryByteOutsideTheTablePassesThrough) {
     std::vector<unsigned char> letters;
-    for (const Letter& letter : kAlphabet)
-        letters.push_back(letter.ansi);
+    for (const auto& letter : Letters())
+        letters.push_back(AnsiCode(letter.first));
+    ASSERT_EQ(letters.size(), 66u);
     int passed = 0;
     for (int code = 0; code < 256; ++code) {
         if (std::find(letters.begin(), letters.end(), code) != letters.end())
@@ -120,9 +192,11 @@ TEST(Windows1251, WholeNames) {
 }
 
 TEST(Utf8, ResultIsNeverLongerInBytes) {
-    for (const Letter& a : kAlphabet)
-        for (const Letter& b : kAlphabet) {
-            const std::string name = std::string(a.utf8) + b.utf8;
+    const std::vector<std::pair<std::string, std::string>> letters = Letters();
+    ASSERT_EQ(letters.size(), 66u);
+    for (const auto& a : letters)
+        for (const auto& b : letters) {
+            const std::string name = a.first + b.first;
             EXPECT_LE(Transliterate(name, NameEncoding::Utf8).size(), name.size()) << name;
         }
 }

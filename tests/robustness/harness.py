@@ -15,21 +15,26 @@ sys.setrecursionlimit(10_000)
 # ctest reads this exit status as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
 SKIP = 77
 
-# The 66 letters and their Latin forms, written out here independently of the engine
-# so that the tests check the program against a second opinion.
-LATIN = {
-    "А": "A", "Б": "B", "В": "V", "Г": "G", "Д": "D", "Е": "E", "Ё": "YO", "Ж": "ZH",
-    "З": "Z", "И": "I", "Й": "IY", "К": "K", "Л": "L", "М": "M", "Н": "N", "О": "O",
-    "П": "P", "Р": "R", "С": "S", "Т": "T", "У": "U", "Ф": "F", "Х": "H", "Ц": "TS",
-    "Ч": "CH", "Ш": "SH", "Щ": "SC", "Ъ": "", "Ы": "I", "Ь": "", "Э": "E", "Ю": "YU",
-    "Я": "YA",
-    "а": "a", "б": "b", "в": "v", "г": "g", "д": "d", "е": "e", "ё": "yo", "ж": "zh",
-    "з": "z", "и": "i", "й": "iy", "к": "k", "л": "l", "м": "m", "н": "n", "о": "o",
-    "п": "p", "р": "r", "с": "s", "т": "t", "у": "u", "ф": "f", "х": "h", "ц": "ts",
-    "ч": "ch", "ш": "sh", "щ": "sc", "ъ": "", "ы": "i", "ь": "", "э": "e", "ю": "yu",
-    "я": "ya",
-}
-assert len(LATIN) == 66
+# The 66 letters and their Latin forms as the manual page documents them to users, so that
+# the tests check the program against that promise rather than against its own table.
+MANUAL_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "man",
+                           "kalvix.1.in")
+
+
+def _documented_letters() -> dict:
+    """The table's rows: a capital, its small letter, then their Latin forms or
+    "(dropped)", separated by tabs."""
+    with open(MANUAL_PAGE, encoding="utf-8") as page:
+        rows = re.findall(r"^([А-ЯЁ])\t([а-яё])\t(?:\(dropped\)|([A-Z]+)\t([a-z]+))$",
+                          page.read(), re.M)
+    letters = {}
+    for capital, small, latin_capital, latin_small in rows:
+        letters[capital], letters[small] = latin_capital, latin_small
+    return letters
+
+
+LATIN = _documented_letters()
+assert len(LATIN) == 66, "the manual page's table holds %d letters" % len(LATIN)
 
 # Russian words for generated trees; no dictionary needed.
 WORDS = [

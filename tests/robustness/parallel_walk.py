@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs `kalvix --jobs 8 r o TREE` and `kalvix --jobs 1 r o TREE` as the user nobody over
-two copies of one generated tree, with directories that cannot be entered (mode 000) or
-only entered (mode 100) at several points of the walk, and checks that both runs leave
-the same tree, write the same lines and end with the same exit status.
+two copies of one generated tree, with directories that cannot be entered (mode 000),
+only entered (mode 100), or only read and not entered (modes 400 and 600: listing them
+works, changing into them does not) at several points of the walk, and checks that both
+runs leave the same tree, write the same lines and end with the same exit status.
 
 usage: parallel_walk.py KALVIX"""
 
@@ -93,9 +94,13 @@ def main() -> None:
             harness.build(template, original)
             dirs = walked_dirs(template)
             check(len(dirs) > 20, "seed %d: too few directories" % seed)
-            # First, early, in the middle, last in the walk; and none at all.
+            # First, early, in the middle, last in the walk; and none at all. The last is
+            # one without subdirectories: only a walk that takes a directory it can read
+            # for one it can enter gets as far as renaming in it.
             at = sorted({0, len(dirs) // 10, len(dirs) // 2, len(dirs) - 1})
-            for point, mode in [(None, None)] + [(i, 0o000) for i in at] + [(at[2], 0o100)]:
+            locks = [(None, None)] + [(i, 0o000) for i in at] + [(at[2], 0o100)]
+            locks += [(at[-1], 0o400), (at[2], 0o600), (at[1], 0o400)]
+            for point, mode in locks:
                 trees = {}
                 for jobs in ("1", "8"):
                     tree = os.path.join(scratch, "tree-" + jobs)
@@ -118,7 +123,8 @@ def main() -> None:
                       (what, harness.readable(lines8)[:5], harness.readable(lines1)[:5]))
                 check(after8 == after1, "%s: the trees differ" % what)
                 check(after1 != original, "%s: nothing was renamed" % what)
-                expected = 1 if mode == 0o000 else 3
+                # Not searchable: the run ends there; else names are passed over, exit 3.
+                expected = 1 if mode is not None and not mode & 0o100 else 3
                 check(status1 == expected, "%s: exit %d, not %d: %r" %
                       (what, status1, expected, lines1[-3:]))
                 compared += 1

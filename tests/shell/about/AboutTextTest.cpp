@@ -1,6 +1,7 @@
 #include "AboutText.h"
 
 #include "ProgramVersion.h"
+#include "Transliteration.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,17 @@ INSTANTIATE_TEST_SUITE_P(AboutText, FixedLineTest, testing::ValuesIn(kFixedLines
                          [](const testing::TestParamInfo<FixedLine>& test) {
                              return "Line" + std::to_string(test.param.number);
                          });
+
+// The box shows the program at work on a name: the example is what the program itself
+// makes of it, whatever either of them says.
+TEST(AboutText, ItsExampleIsWhatTheProgramMakesOfTheName) {
+    const QRegularExpression example(QStringLiteral("\"([^\"]+)\" => \"([^\"]+)\""));
+    const QRegularExpressionMatch match = example.match(FromUtf8(kAboutText));
+    ASSERT_TRUE(match.hasMatch()) << kAboutText;
+    const std::string name = match.captured(1).toStdString();
+    EXPECT_TRUE(HasCyrillic(name)) << name;
+    EXPECT_EQ(Transliterate(name), match.captured(2).toStdString());
+}
 
 TEST(AboutText, IsValidUtf8) {
     QStringDecoder decoder(QStringDecoder::Utf8);

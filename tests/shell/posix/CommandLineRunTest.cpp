@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -351,6 +353,100 @@ TEST(CommandLineRun, ADryRunPrintsWhatTheRunThenDoes) {
         const Result again = Kalvix({"--dry-run", "r", "o", copy.Root()});
         EXPECT_EQ(again.out, "");
     }
+}
+
+// A path of a line the run wrote, as the shell reads it: in its $'...' form or as it stands.
+std::string ShellWord(const std::string& written) {
+    const Result word =
+        RunCommand({"/bin/bash", "-c", "eval \"printf %s $1\"", "bash", written}, "/");
+    EXPECT_EQ(word.status, 0) << written;
+    return word.out;
+}
+
+// A byte a terminal could act on (a C0 or C1 control, DEL), or one that is no part of
+// UTF-8 text.
+bool HoldsRawControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || byte == 0xFF ||
+            (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a dry run and of a verbose run stay one line a rename whatever the names
+// hold, each path on either side of "->" read back by the shell as it is on disk; a
+// path with nothing to fear is written as it is. The same for a name passed over.
+TEST(CommandLineRun, RenameLinesOfHostileNamesAreOneLineTheShellReadsBack) {
+    const std::vector<std::string> names = {
+        "Мат\nновый",  "Ёж\t\r",     "Кот\x1b[31m", "Дом\x7f",
+        "Пёс\xC2\x85",  // NEL, a C1 line break
+        "Лес\xFF",     "Сад'\\\x01", "Чай",
+    };
+    const auto make = [&](const TempTree& tree) {
+        for (const std::string& name : names)
+            tree.File(name);
+        tree.File("Папка\n/Файл\x1b");
+        tree.File("Щи\x02");
+        tree.File("SCi\x02", "latin");  // the Latin name of Щи, taken
+    };
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> renames;
+    for (const char* option : {"--verbose", "--dry-run"}) {
+        TempTree tree;
+        make(tree);
+        const Entries before = tree.Entries();
+        const Result run = Kalvix({option, "--jobs", "1", "r", "o", tree.Root()});
+        EXPECT_EQ(run.status, 3) << option;
+        EXPECT_FALSE(HoldsRawControls(run.out)) << option << ": " << run.out;
+        EXPECT_FALSE(HoldsRawControls(run.err)) << option << ": " << run.err;
+        for (const std::string& line : LinesInOrder(run.out)) {
+            // No path here holds " -> ".
+            const std::size_t arrow = line.find(" -> ");
+            ASSERT_NE(arrow, std::string::npos) << line;
+            ASSERT_EQ(line.find(" -> ", arrow + 1), std::string::npos) << line;
+            const std::vector<std::string> written{line.substr(0, arrow), line.substr(arrow + 4)};
+            std::vector<std::string> words;
+            for (const std::string& path : written) {
+                words.push_back(ShellWord(path));
+                ASSERT_TRUE(words.back().starts_with(tree.Root() + "/")) << line;
+                // Quoted exactly when the path holds what a line must not.
+                EXPECT_EQ(path.starts_with("$'"), words.back() != path) << line;
+            }
+            EXPECT_EQ(line.starts_with("$'"), !line.starts_with(tree.Path("Чай"))) << line;
+            renames[option].emplace_back(words[0].substr(tree.Root().size()),
+                                         words[1].substr(tree.Root().size()));
+        }
+        const std::vector<std::string> errors = LinesInOrder(run.err);
+        ASSERT_EQ(errors.size(), 1u) << run.err;
+        const std::string suffix = ": not renamed: File exists";
+        ASSERT_TRUE(errors[0].starts_with("kalvix: $'") && errors[0].ends_with(suffix))
+            << errors[0];
+        EXPECT_EQ(ShellWord(errors[0].substr(8, errors[0].size() - 8 - suffix.size())),
+                  tree.Path("Щи\x02"));
+        if (std::string(option) == "--dry-run") {
+            EXPECT_EQ(tree.Entries(), before);
+            continue;
+        }
+        // What the lines say was renamed is what the tree shows; the file in the renamed
+        // directory is walked under the directory's new name.
+        Entries gone, made, said, saidMade;
+        const Entries after = tree.Entries();
+        std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                            std::inserter(gone, gone.end()));
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::inserter(made, made.end()));
+        for (const auto& [from, to] : renames[option]) {
+            said.insert(from.substr(1));
+            saidMade.insert(to.substr(1));
+        }
+        EXPECT_EQ(saidMade, made);
+        EXPECT_TRUE(gone.erase("Папка\n/Файл\x1b") && said.erase("Papka\n/Файл\x1b"));
+        EXPECT_EQ(said, gone);
+        EXPECT_EQ(said.size(), names.size() + 1);
+    }
+    EXPECT_EQ(renames["--dry-run"], renames["--verbose"]);
 }
 
 TEST(CommandLineRun, HelpAndVersion) {
