@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     using kalvix::ExitStatus;
     using kalvix::RunOutcome;
     const kalvix::Invocation invocation = kalvix::ReadArguments(argc, argv);
-    const std::string title = kalvix::ApplicationTitle(invocation.items.front());
+    const std::string title = kalvix::TitleForLine(invocation.items.front());
     switch (invocation.action) {
         case Action::Help:
             return ExitStatus(Print(kalvix::UsageText(title), title));
