@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DisplayProbe.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
@@ -38,9 +39,16 @@ bool DisplayNamed() {
     return false;
 }
 
-// The window, from its module; `failure` is what ended a command-line run before it.
+// The window, from its module, once a display has answered; `failure` is what ended a
+// command-line run before it.
 int ShowWindow(const std::vector<std::string>& items, const std::string& title,
                const std::string& startDirectory, const std::exception* failure) {
+    const kalvix::DisplayProbe display;
+    if (!display.Answered()) {
+        if (failure == nullptr)
+            std::cerr << title << ": cannot open the window: no display\n";
+        return kalvix::kExitRunFailed;
+    }
     const kalvix::LoadedWindow window = kalvix::LoadWindow();
     if (window.entry == nullptr) {
         // A failed run's own line has said what went wrong.
