@@ -12,7 +12,7 @@ kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs
 of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
 curve, in the same turns. --tmp puts the trees on another file system: /var/tmp for ext4
 where the root is ext4. --options times `kalvix PROGRAM OPTIONS r o TREE` too, and prints
-its ratio to the plain run (`--options --progress`); --terminal gives every kalvix run a
+its ratio to the plain run (`--options=--progress`); --terminal gives every kalvix run a
 pseudo-terminal for its standard error, drained as a terminal would be.
 """
 import argparse
