@@ -258,6 +258,9 @@ class Worker {
     void Rename(Frame& frame) {
         const Node& node = *frame.node;
         const Listing& listing = node.listing;
+        WalkReport* report = pass_.report;
+        if (report != nullptr)
+            report->Examined(frame.path, listing.Size());
         taken_.Reset();
         std::size_t child = 0;
         for (std::size_t i = 0; i < listing.Size(); ++i) {

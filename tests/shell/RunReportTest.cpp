@@ -75,6 +75,54 @@ TEST(RunReport, ALineThatCannotBeWrittenEndsTheRunAsAnInputOutputError) {
     EXPECT_NE(report.WriteError(), 0);
 }
 
+// The status line is drawn over itself, cleared before any other line and at the end,
+// where the summary stays.
+TEST(RunReport, TheStatusLineMakesWayForLinesAndTheSummary) {
+    std::ostringstream errors, renames;
+    RunReport report("kalvix", errors, &renames);
+    ProgressCounter progress;
+    report.CountIn(&progress);
+    report.Examined("/t/Ель", 1);
+    report.Renamed("/t/Ель", "/t/El");
+    report.DrawProgress(80);
+    report.DrawProgress(80);
+    report.NotDone({Operation::Rename, "/t/Мат", NameTakenError()});
+    report.Examined("/t/Мат", 2);
+    report.DrawProgress(80);
+    report.EndProgress();
+    const std::string taken = SystemErrorText(NameTakenError());
+    EXPECT_EQ(errors.str(),
+              "\r\x1b[K1 examined, 1 renamed, 0 not renamed, 0:00 /t/Ель"
+              "\r\x1b[K1 examined, 1 renamed, 0 not renamed, 0:00 /t/Ель"
+              "\r\x1b[Kkalvix: /t/Мат: not renamed: " +
+                  taken +
+                  "\n"
+                  "\r\x1b[K3 examined, 1 renamed, 1 not renamed, 0:00 /t/Мат"
+                  "\r\x1b[Kkalvix: 3 examined, 1 renamed, 1 not renamed in 0:00\n");
+    // A rename's line on the other stream clears the status line too.
+    report.DrawProgress(80);
+    report.Renamed("/t/a", "/t/b");
+    EXPECT_TRUE(errors.str().ends_with("\r\x1b[K")) << errors.str();
+    EXPECT_EQ(renames.str(), "/t/Ель -> /t/El\n/t/a -> /t/b\n");
+}
+
+TEST(ProgressLine, TheStatusLineFitsTheTerminal) {
+    using std::chrono::seconds;
+    const ProgressCounts counts{12, 3, 1};
+    const std::string head = "12 examined, 3 renamed, 1 not renamed, 1:05";
+    EXPECT_EQ(ProgressStatus(counts, seconds(65), "/srv/a", 80), head + " /srv/a");
+    EXPECT_EQ(ProgressStatus(counts, seconds(65), "", 80), head);
+    // The path loses its beginning; the last column stays free: 59 columns on 60.
+    const std::string cut = ProgressStatus(counts, seconds(65), "/srv/music/Альбом/Песня.mp3", 60);
+    EXPECT_EQ(cut, head + " ...ом/Песня.mp3");
+    EXPECT_EQ(ProgressStatus(counts, seconds(5), "/x", 20), "12 examined, 3 rena");
+    // One line whatever the path holds.
+    EXPECT_EQ(ProgressStatus(counts, seconds(0), "/a\nb", 80),
+              "12 examined, 3 renamed, 1 not renamed, 0:00 $'/a\\nb'");
+    EXPECT_EQ(ProgressSummary("kalvix", counts, seconds(3725)),
+              "kalvix: 12 examined, 3 renamed, 1 not renamed in 62:05");
+}
+
 TEST(RunOutcome, ExitStatuses) {
     const std::pair<RunOutcome, int> statuses[] = {
         {RunOutcome::Complete, 0},

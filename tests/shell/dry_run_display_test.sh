@@ -41,7 +41,7 @@ poll "$xvfb_pid" eval '! any_window' || { fail "the error box stayed: $poll_fail
 for directory in "$work/missing" "$work/file"; do
     case $directory in
         */missing) text="File not found" ;;
-        *) text="I/O error 267" ;;
+        *) text="I/O error 267 (Not a directory)" ;;
     esac
     LD_DEBUG=files "$kalvix" --dry-run r o "$directory" >"$work/run.out" 2>"$work/run.err" &
     app=$!
