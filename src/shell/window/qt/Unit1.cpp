@@ -190,6 +190,9 @@ bool IsEnter(const QKeyEvent& event) {
 }  // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A release that went to another program's window is not waited for.
+    if (event->type() == QEvent::ApplicationDeactivate)
+        enterHeld_ = false;
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
         !watched->isWidgetType())
         return false;
