@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 // The interfaces by __uuidof: oleacc.dll exports IID_IAccessible as data, which the
 // import library would hand over as the address of a code stub.
@@ -13,10 +15,27 @@ namespace {
 struct Description {
     const wchar_t* name;
     LONG role;
+    AccessibleRows rows;
 };
 
 bool IsSelf(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
+}
+
+HRESULT Text(const std::wstring& text, BSTR* out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT Number(LONG value, VARIANT* out) {
+    if (out == nullptr)
+        return E_POINTER;
+    VariantInit(out);
+    out->vt = VT_I4;
+    out->lVal = value;
+    return S_OK;
 }
 
 // The system's standard object for the control, with its own name and role.
@@ -72,32 +91,58 @@ class ControlAccessible final : public IAccessible {
 
     // IAccessible: the name, the role and a check box's state are the control's own.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (const auto row = Row(child))
+            return Text(description_.rows.name(*row), name);
         if (!IsSelf(child))
             return standard_->get_accName(child, name);
-        if (name == nullptr)
-            return E_POINTER;
-        std::wstring text;
-        if (description_.name != nullptr) {
-            text = description_.name;
-        } else {
-            text.resize(static_cast<std::size_t>(GetWindowTextLengthW(control_)) + 1);
-            text.resize(static_cast<std::size_t>(
-                GetWindowTextW(control_, text.data(), static_cast<int>(text.size()))));
-        }
-        *name = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+        if (description_.name != nullptr)
+            return Text(description_.name, name);
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control_)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(control_, text.data(), static_cast<int>(text.size()))));
+        return Text(text, name);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (Row(child))
+            return Number(ROLE_SYSTEM_LISTITEM, role);
         if (!IsSelf(child))
             return standard_->get_accRole(child, role);
-        if (role == nullptr)
+        return Number(description_.role, role);
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        if (IsSelf(child) && description_.rows.name && description_.role == ROLE_SYSTEM_COMBOBOX) {
+            const LRESULT shown = SendMessageW(control_, CB_GETCURSEL, 0, 0);
+            return Text(shown < 0 ? std::wstring()
+                                  : description_.rows.name(static_cast<std::size_t>(shown)),
+                        value);
+        }
+        return standard_->get_accValue(child, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        if (!description_.rows.count)
+            return standard_->get_accChildCount(count);
+        if (count == nullptr)
             return E_POINTER;
-        VariantInit(role);
-        role->vt = VT_I4;
-        role->lVal = description_.role;
+        *count = static_cast<long>(description_.rows.count());
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+        if (!Row(child))
+            return standard_->get_accChild(child, object);
+        // A row is a simple element of its list, not an object of its own.
+        if (object == nullptr)
+            return E_POINTER;
+        *object = nullptr;
+        return S_FALSE;
+    }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (const auto row = Row(child)) {
+            const UINT current =
+                description_.role == ROLE_SYSTEM_COMBOBOX ? CB_GETCURSEL : LB_GETCURSEL;
+            const bool selected =
+                SendMessageW(control_, current, 0, 0) == static_cast<LRESULT>(*row);
+            return Number(STATE_SYSTEM_SELECTABLE | (selected ? STATE_SYSTEM_SELECTED : 0), state);
+        }
         const HRESULT result = standard_->get_accState(child, state);
         if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4 &&
             description_.role == ROLE_SYSTEM_CHECKBUTTON) {
@@ -111,15 +156,6 @@ class ControlAccessible final : public IAccessible {
     // The rest as the system's standard object answers.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         return standard_->get_accParent(parent);
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
-        return standard_->get_accChildCount(count);
-    }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
-        return standard_->get_accChild(child, object);
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-        return standard_->get_accValue(child, value);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
         return standard_->get_accDescription(child, description);
@@ -168,6 +204,16 @@ class ControlAccessible final : public IAccessible {
   private:
     ~ControlAccessible() { standard_->Release(); }
 
+    // The row, from 0, that `child` (from 1) stands for, when the control has rows.
+    std::optional<std::size_t> Row(const VARIANT& child) const {
+        if (child.vt != VT_I4 || child.lVal <= 0 || !description_.rows.count)
+            return std::nullopt;
+        const auto row = static_cast<std::size_t>(child.lVal - 1);
+        if (row >= description_.rows.count())
+            return std::nullopt;
+        return row;
+    }
+
     LONG references_ = 1;
     HWND control_;
     IAccessible* standard_;
@@ -197,8 +243,8 @@ LRESULT CALLBACK AccessibleProc(HWND control, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void MakeAccessible(HWND control, const wchar_t* name, LONG role) {
-    auto* description = new Description{name, role};
+void MakeAccessible(HWND control, const wchar_t* name, LONG role, AccessibleRows rows) {
+    auto* description = new Description{name, role, std::move(rows)};
     if (!SetWindowSubclass(control, AccessibleProc, kSubclassId,
                            reinterpret_cast<DWORD_PTR>(description)))
         delete description;

@@ -96,8 +96,12 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     // For screen readers: names where there are no captions, and the roles the window's
     // own and owner-drawn controls cannot tell. The options and Start go by their captions.
     using kalvix::windows::MakeAccessible;
-    MakeAccessible(JvDriveCombo1.Handle(), settings::kDriveComboName, ROLE_SYSTEM_COMBOBOX);
-    MakeAccessible(JvDirectoryListBox1.Handle(), settings::kDirectoryListName, ROLE_SYSTEM_LIST);
+    MakeAccessible(JvDriveCombo1.Handle(), settings::kDriveComboName, ROLE_SYSTEM_COMBOBOX,
+                   {[this] { return JvDriveCombo1.RowCount(); },
+                    [this](std::size_t row) { return JvDriveCombo1.RowName(row); }});
+    MakeAccessible(JvDirectoryListBox1.Handle(), settings::kDirectoryListName, ROLE_SYSTEM_LIST,
+                   {[this] { return JvDirectoryListBox1.RowCount(); },
+                    [this](std::size_t row) { return JvDirectoryListBox1.RowName(row); }});
     MakeAccessible(JvPanel1.Handle(), settings::kPanelName, ROLE_SYSTEM_GROUPING);
     MakeAccessible(JvCheckBox1.Handle(), nullptr, ROLE_SYSTEM_CHECKBUTTON);
     MakeAccessible(JvCheckBox2.Handle(), nullptr, ROLE_SYSTEM_CHECKBUTTON);

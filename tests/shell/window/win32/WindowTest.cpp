@@ -623,6 +623,44 @@ TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
             }
             accessible->Release();
         }
+        // The rows the program draws itself: the list's, the drive shown.
+        TempTree tree;
+        tree.Dir("Папка");
+        form.SelectDirectory(tree.Root());
+        IAccessible* list = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(
+            form.JvDirectoryListBox1.Handle(), static_cast<DWORD>(OBJID_CLIENT),
+            __uuidof(IAccessible), reinterpret_cast<void**>(&list))));
+        long rows = 0;
+        EXPECT_EQ(list->get_accChildCount(&rows), S_OK);
+        EXPECT_EQ(static_cast<std::size_t>(rows),
+                  form.JvDirectoryListBox1.Selection().Rows().size());
+        std::vector<std::string> names;
+        for (long row = 1; row <= rows; ++row) {
+            VARIANT child;
+            VariantInit(&child);
+            child.vt = VT_I4;
+            child.lVal = row;
+            BSTR name = nullptr;
+            EXPECT_EQ(list->get_accName(child, &name), S_OK);
+            names.push_back(Utf8FromWide(name ? name : L""));
+            SysFreeString(name);
+            VARIANT role;
+            EXPECT_EQ(list->get_accRole(child, &role), S_OK);
+            EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+        }
+        list->Release();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "Папка");
+        IAccessible* combo = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(
+            form.JvDriveCombo1.Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+            reinterpret_cast<void**>(&combo))));
+        BSTR value = nullptr;
+        EXPECT_EQ(combo->get_accValue(self, &value), S_OK);
+        EXPECT_NE(Utf8FromWide(value ? value : L"").find("C:"), std::string::npos);
+        SysFreeString(value);
+        combo->Release();
         // The list and the panel say their names in their window texts as well.
         EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), "Каталог");
         EXPECT_EQ(TextOf(form.JvPanel1.Handle()), "Параметры");
