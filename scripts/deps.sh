@@ -23,7 +23,8 @@ packages=(
 #   python3 time detox hunspell-ru       test scripts, GNU time's peak memory, benchmarks
 #   g++-mingw-w64-x86-64-posix           the Windows build (kalvix.exe); googletest, the
 #   googletest                           sources GoogleTest is built from for it
-#   wine wine64 fonts-wine               the Windows tests; Wine's own fonts (MS Sans Serif)
+#   wine wine64 fonts-wine               the Windows tests; Wine's own fonts (MS Sans Serif;
+#                                        Marlett, for the title bar's buttons)
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip

@@ -39,7 +39,16 @@ start_xvfb
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# The title bar of the window manager's own theme, with the icon, the title and the close
+# button only: with its buttons for minimising and maximising the narrow window's title
+# would be cut short.
+cat >"$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><titleLayout>NLC</titleLayout></theme>
+</openbox_config>
+XML
+openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
 managed() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 poll "$!" managed || { echo "openbox did not start: $poll_failure" >&2; exit 1; }
 "$build/docs/pictures/pictures" "$demo" "$out" 2>"$work/pictures.log" || { cat "$work/pictures.log" >&2; exit 1; }

@@ -40,6 +40,7 @@ constexpr std::string_view kUsage =
 Rename every file and directory in DIRECTORY whose name holds Russian letters
 to its Latin transliteration, never over an existing name.
 Without arguments, open the window.
+In the window, Enter presses Start and F1 (on its release) shows the about box.
 
 OPTION1 addresses "do not rename subdirectories" if it holds r or R, else
 "do not enter subdirectories"; OPTION2 addresses "do not enter subdirectories"

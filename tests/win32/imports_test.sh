@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# kalvix.exe runs alone: it imports only DLLs that every Windows has, and is stripped.
+# kalvix.exe runs alone: it imports only DLLs that every Windows has (OLEACC and OLEAUT32
+# for screen readers), and is stripped.
 # Usage: imports_test.sh KALVIX_EXE
 set -euo pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
 command -v "$objdump" >/dev/null || { echo "$objdump is missing" >&2; exit 1; }
-system_dlls='^(KERNEL32|USER32|GDI32|SHELL32|ADVAPI32|COMCTL32|OLE32|msvcrt)\.dll$'
+system_dlls='^(KERNEL32|USER32|GDI32|SHELL32|ADVAPI32|COMCTL32|OLE32|OLEAUT32|OLEACC|msvcrt)\.dll$'
 mapfile -t imports < <("$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p')
 ((${#imports[@]} > 0)) || { echo "FAIL: no imports read from $exe" >&2; exit 1; }
 for dll in "${imports[@]}"; do

@@ -49,11 +49,19 @@ fi
 for tool in wine wineserver wineboot Xvfb xwininfo setpriv; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
+[[ -f /usr/share/wine/fonts/marlett.ttf ]] || { echo "fonts-wine's Marlett is missing" >&2; exit 1; }
 stop
 mkdir -p "$state"
 root=$(mktemp -d "${TMPDIR:-/tmp}/kalvix-wine.XXXXXX")
 chmod 0755 "$root"
 echo "$root" >"$state/root"
+
+# Debian's Wine looks for its own fonts beside its libraries, where they are not: without
+# Marlett the title bar's buttons show letters ("r" for the close button). fonts-wine's
+# Marlett goes into the prefix's Fonts folder, which Wine reads at its start.
+install_marlett() {
+    cp /usr/share/wine/fonts/marlett.ttf "$1/drive_c/windows/Fonts/"
+}
 
 start() {
     work=$root
@@ -69,6 +77,7 @@ start() {
     mkdir "$root/prefix"
     WINEPREFIX=$root/prefix wineserver -p
     WINEPREFIX=$root/prefix wineboot --init
+    install_marlett "$root/prefix"
     WINEPREFIX=$root/prefix wineserver -k
     WINEPREFIX=$root/prefix wineserver -p
     WINEPREFIX=$root/prefix start_services
@@ -79,6 +88,7 @@ start() {
     chown -R nobody:nogroup "$root/nobody"
     as_nobody env WINEPREFIX="$root/nobody/prefix" wineserver -p
     as_nobody env WINEPREFIX="$root/nobody/prefix" DISPLAY="$DISPLAY" wineboot --init
+    as_nobody bash -c "$(declare -f install_marlett); install_marlett '$root/nobody/prefix'"
     as_nobody env WINEPREFIX="$root/nobody/prefix" wineserver -k
     as_nobody env WINEPREFIX="$root/nobody/prefix" wineserver -p
     as_nobody env WINEPREFIX="$root/nobody/prefix" DISPLAY="$DISPLAY" bash -c \

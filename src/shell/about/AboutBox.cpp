@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #include "AboutText.h"
 #include "CopyingMessageBox.h"
@@ -15,23 +21,76 @@ namespace {
 constexpr auto kCaption = "Information";
 
 // The box is centred on the screen rather than over the window that opened it, as the
-// desktop's standard dialog is.
+// desktop's standard dialog is, and never reaches past the screen: a text too tall for it
+// scrolls.
 class AboutMessageBox : public CopyingMessageBox {
   public:
     explicit AboutMessageBox(QScreen* screen) : screen_(screen) {}
 
   protected:
     // QDialog's showEvent centres the box over its transient parent; by the time it
-    // returns the box has its final size, so it is moved to the screen's centre here.
+    // returns the box has its final size, so it is fitted and moved here.
     void showEvent(QShowEvent* event) override {
         CopyingMessageBox::showEvent(event);
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen_->availableGeometry().center());
-        move(frame.topLeft());
+        FitAndCentre();
+    }
+
+    // A window manager frames the box after it is shown; with the frame known, the whole
+    // of it is fitted to the screen once more.
+    void moveEvent(QMoveEvent* event) override {
+        CopyingMessageBox::moveEvent(event);
+        if (framed_ || !isVisible() || frameGeometry() == geometry())
+            return;
+        framed_ = true;
+        FitAndCentre();
     }
 
   private:
+    void FitAndCentre() {
+        const QRect available = screen_->availableGeometry();
+        QRect frame = frameGeometry();
+        // Before the window manager has framed it, room for a title bar is kept.
+        const int frameHeight = frame == geometry()
+                                    ? style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                                    : frame.height() - height();
+        const int excess = height() + frameHeight - available.height();
+        if (excess > 0)
+            ScrollText(excess);
+        frame = frameGeometry();
+        frame.setHeight(height() + frameHeight);
+        frame.moveCenter(available.center());
+        move(frame.left(), std::max(frame.top(), available.top()));
+    }
+
+    // Shows the text `excess` pixels less high, in a scroll area, and the box with it.
+    void ScrollText(int excess) {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (grid == nullptr || label == nullptr)
+            return;
+        grid->activate();
+        const QSize text = label->size();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (scroll_ == nullptr) {
+            scroll_ = new QScrollArea(this);
+            scroll_->setFrameShape(QFrame::NoFrame);
+            scroll_->setWidgetResizable(true);
+            scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            delete grid->replaceWidget(label, scroll_);
+            scroll_->setWidget(label);
+            scroll_->setFixedSize(text.width() + bar, text.height());
+            scroll_->setFocusPolicy(Qt::NoFocus);
+            setFixedSize(width() + bar, height());
+        }
+        const int shown = std::max(scroll_->height() - excess, label->fontMetrics().height());
+        setFixedSize(width(), height() - (scroll_->height() - shown));
+        scroll_->setFixedHeight(shown);
+    }
+
     QScreen* screen_;
+    QScrollArea* scroll_ = nullptr;
+    bool framed_ = false;
 };
 
 bool aboutBoxOpen = false;

@@ -13,6 +13,11 @@ namespace kalvix::form {
 inline constexpr char16_t kCaption[] = u"" KALVIX_CAPTION;
 inline constexpr char16_t kDoNotRenameCaption[] = u"Непереименовывать подкаталоги";
 inline constexpr char16_t kDoNotEnterCaption[] = u"Незаходить в подкаталоги";
+// What a screen reader calls the controls without a caption of their own. The Start
+// button goes by its idle caption, kStartCaption.
+inline constexpr char16_t kDriveComboName[] = u"Диск";
+inline constexpr char16_t kDirectoryListName[] = u"Каталог";
+inline constexpr char16_t kPanelName[] = u"Параметры";
 
 // The pixels per inch the geometry below is given at.
 inline constexpr int kDesignDpi = 96;

@@ -30,6 +30,7 @@ Application::Application(const char* programPath)
     : ProgramArguments(programPath), QApplication(argc, argv) {
     // Qt is connected to its display now; the probe that found it may go.
     ReleaseDisplayProbe();
+    UseDetectableAutoRepeat();
     TitleStorage() = ApplicationTitle(path);
     // The window's and the taskbar's icon, and the desktop entry that names the program.
     setWindowIcon(ProgramIcon());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 // After Qt: Xlib defines macros such as Status and Bool that Qt's headers use as names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace kalvix {
@@ -108,6 +110,14 @@ void ReleaseDisplayProbe() {
         return;
     XCloseDisplay(heldProbe);
     heldProbe = nullptr;
+}
+
+void UseDetectableAutoRepeat() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->display() == nullptr)
+        return;
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(x11->display(), True, &supported);
 }
 
 }  // namespace kalvix

@@ -17,4 +17,9 @@ bool PrepareDisplay();
 // there is none.
 void ReleaseDisplayProbe();
 
+// On X, a key held down repeats its press alone, with no release between the presses:
+// Qt tells a repeat's release from a real one only when the next press has already
+// arrived, which a loaded server need not have sent. Nothing on other platforms.
+void UseDetectableAutoRepeat();
+
 }  // namespace kalvix

@@ -62,7 +62,10 @@ TJvDirectoryListBox::TJvDirectoryListBox(kalvix::FileSystem& fileSystem,
                                          const kalvix::Volumes& volumes, QWidget* parent)
     : QListWidget(parent), selection_(fileSystem, volumes, LocaleOrder()) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
+    // Rows are as high as each other but not as wide: with uniform sizes the view would
+    // take every row's width from the first, and a long name further down would show no
+    // horizontal scroll bar.
+    setUniformItemSizes(false);
     setIconSize({settings::kSmallIcon, settings::kSmallIcon});
     setItemDelegate(new DirectoryRowDelegate(this));
     setFrameStyle(QFrame::Box | QFrame::Plain);

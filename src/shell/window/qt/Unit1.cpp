@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <utility>
 
@@ -28,6 +30,19 @@ namespace {
 QRect StillArea() {
     return {0, 0, settings::kClientSize.width(),
             settings::kPanelGeometry.top() + settings::kSpeedButtonGeometry.top()};
+}
+
+// Plain widgets are "clients" to a screen reader: the form is a window, and the panel a
+// pane that groups the options and the Start button.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object) {
+    if (!object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("TForm1"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String("TJvPanel"))
+        return new QAccessibleWidget(widget, QAccessible::Pane);
+    return nullptr;
 }
 
 std::unique_ptr<kalvix::FileSystem> OwnFileSystem(const kalvix::WindowSetup& setup) {
@@ -73,6 +88,23 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     JvCheckBox1->setGeometry(settings::kCheckBox1Geometry);
     JvCheckBox2->setGeometry(settings::kCheckBox2Geometry);
     JvSpeedButton1->setGeometry(settings::kSpeedButtonGeometry);
+    // For screen readers: the check boxes and the button go by their captions.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(FormAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setAccessibleName(settings::kCaption);
+    JvDriveCombo1->setAccessibleName(settings::kDriveComboName);
+    // On Linux a combo box's name is its text; a screen reader names it by its label.
+    auto* driveLabel = new QLabel(settings::kDriveComboName, this);
+    driveLabel->setBuddy(JvDriveCombo1);
+    driveLabel->hide();
+    JvDirectoryListBox1->setAccessibleName(settings::kDirectoryListName);
+    JvPanel1->setAccessibleName(settings::kPanelName);
+    JvCheckBox1->setAccessibleName(settings::kDoNotRenameCaption);
+    JvCheckBox2->setAccessibleName(settings::kDoNotEnterCaption);
+    JvSpeedButton1->setAccessibleName(QString::fromUtf8(kalvix::kStartCaption));
     setTabOrder(JvDirectoryListBox1, JvDriveCombo1);
     setTabOrder(JvDriveCombo1, JvCheckBox1);
     setTabOrder(JvCheckBox1, JvCheckBox2);
@@ -90,12 +122,26 @@ TForm1::TForm1(kalvix::WindowSetup setup)
 
 void TForm1::Place() {
     const QRect frame = frameGeometry();
-    move(kalvix::PlaceOnScreen(screen()->availableGeometry(), frame.size(), settings::kPosition));
+    // The frame's top left corner goes to the stored place; move() places it there.
+    const QPoint corner =
+        kalvix::PlaceOnScreen(screen()->availableGeometry(), frame.size(), settings::kPosition);
+    if (corner != frame.topLeft() || !placed_)
+        move(corner);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The window manager's frame is known once the window is shown.
+    Place();
+    placed_ = true;
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A window manager frames the window after it is shown; once the frame is known the
+    // whole of it, title bar included, is put on the screen. Later moves are the user's.
+    if (!placed_ || framed_ || frameGeometry() == geometry())
+        return;
+    framed_ = true;
     Place();
 }
 
@@ -135,11 +181,40 @@ void TForm1::ShowAbout() {
     kalvix::ShowAboutBox(this);
 }
 
+namespace {
+
+bool IsEnter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != this)
+    // A release that went to another program's window is not waited for.
+    if (event->type() == QEvent::ApplicationDeactivate)
+        enterHeld_ = false;
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+        !watched->isWidgetType())
         return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    // An Enter held down presses Start once: its repeats reach no window, the error box
+    // of the run it started included.
+    if (IsEnter(*keyEvent) && enterHeld_) {
+        if (event->type() == QEvent::KeyRelease && !keyEvent->isAutoRepeat())
+            enterHeld_ = false;
+        return true;
+    }
+    // The open drop-down list is a window of its own: Enter there chooses its row.
+    if (static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        if (!IsEnter(*keyEvent) || keyEvent->isAutoRepeat())
+            return false;
+        enterHeld_ = true;
+        // A disabled button takes no click, as during a run.
+        JvSpeedButton1->click();
+        return true;
+    }
     if (keyEvent->isAutoRepeat())
         return false;
     Handle([&] { FormKeyUp(keyEvent->key(), keyEvent->modifiers()); });

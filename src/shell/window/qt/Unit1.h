@@ -84,12 +84,14 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     void ClickStart() override;
 
   protected:
+    // Enter pressed anywhere in the window presses Start; F1 released opens the about box.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     // At the stored place, scaled as the window is, or inside the screen's available area
-    // when the window would not fit there.
+    // when the window, with its frame, would not fit there.
     void Place();
     void ShowAbout();
     // Runs an event handler; the default error handler gets what escapes it, and after a
@@ -103,4 +105,7 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     std::string startDirectory_;
     std::exception_ptr commandLineFailure_;
     bool runFailed_ = false;
+    bool placed_ = false;     // shown, and placed by what was known of its frame then
+    bool framed_ = false;     // placed again once the window manager's frame was known
+    bool enterHeld_ = false;  // from the press of Enter that pressed Start to its release
 };

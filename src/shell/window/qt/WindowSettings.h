@@ -21,6 +21,9 @@ constexpr QColor ToColor(form::Colour colour) {
 inline const QString kCaption = QString::fromUtf16(form::kCaption);
 inline const QString kDoNotRenameCaption = QString::fromUtf16(form::kDoNotRenameCaption);
 inline const QString kDoNotEnterCaption = QString::fromUtf16(form::kDoNotEnterCaption);
+inline const QString kDriveComboName = QString::fromUtf16(form::kDriveComboName);
+inline const QString kDirectoryListName = QString::fromUtf16(form::kDirectoryListName);
+inline const QString kPanelName = QString::fromUtf16(form::kPanelName);
 inline constexpr char kStoredDirectory[] = "/";
 
 inline constexpr QPoint kPosition{form::kPosition.x, form::kPosition.y};

@@ -40,6 +40,12 @@ class TJvDirectoryListBox {
     void Open(WPARAM generation, LPARAM row);
     void Layout(const kalvix::Scale& scale, HFONT font);
 
+    // What the rows show, for screen readers.
+    std::size_t RowCount() const { return shown_.size(); }
+    std::wstring RowName(std::size_t row) const {
+        return row < shown_.size() ? shown_[row].name : std::wstring();
+    }
+
   private:
     void ShowRows();
     void SetHorizontalExtent();

@@ -32,6 +32,12 @@ class TJvDriveCombo {
     void Choose(std::size_t row);
     void Layout(const kalvix::Scale& scale, HFONT font);
 
+    // What the rows show, for screen readers.
+    std::size_t RowCount() const { return rows_.size(); }
+    std::wstring RowName(std::size_t row) const {
+        return row < rows_.size() ? rows_[row].name : std::wstring();
+    }
+
   private:
     void ShowSelectedRow();
 

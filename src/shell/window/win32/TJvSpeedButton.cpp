@@ -35,6 +35,11 @@ void TJvSpeedButton::SetCaption(std::wstring caption) {
         InvalidateRect(handle_, nullptr, FALSE);
 }
 
+void TJvSpeedButton::Click() {
+    if (Enabled() && onClick_)
+        onClick_();
+}
+
 bool TJvSpeedButton::Enabled() const {
     return IsWindowEnabled(handle_) != FALSE;
 }

@@ -23,8 +23,10 @@ class TJvSpeedButton {
     bool Enabled() const;
     void SetEnabled(bool enabled);
 
-    // OnClick: a click with the mouse.
+    // OnClick: a click with the mouse, or Click().
     void OnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    // Presses the button as a click does, when it is enabled.
+    void Click();
 
     // Draws the face as it stands on `dc`, the button's top-left corner at its origin.
     void PaintFace(HDC dc) const;

@@ -1,8 +1,11 @@
 #include "Unit1.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
 #include "AboutText.h"
+#include "Accessible.h"
 #include "Messages.h"
 #include "ProcessDirectory.h"
 #include "Wide.h"
@@ -90,6 +93,22 @@ TForm1::TForm1(kalvix::WindowSetup setup)
     JvCheckBox2.Create(JvPanel1.Handle());
     JvSpeedButton1.Create(JvPanel1.Handle());
     JvSpeedButton1.OnClick([this] { Handle([this] { JvSpeedButton1Click(); }); });
+    // For screen readers: names where there are no captions, and the roles the window's
+    // own and owner-drawn controls cannot tell. The options and Start go by their captions.
+    using kalvix::windows::MakeAccessible;
+    MakeAccessible(JvDriveCombo1.Handle(), settings::kDriveComboName, ROLE_SYSTEM_COMBOBOX,
+                   {[this] { return JvDriveCombo1.RowCount(); },
+                    [this](std::size_t row) { return JvDriveCombo1.RowName(row); }});
+    MakeAccessible(JvDirectoryListBox1.Handle(), settings::kDirectoryListName, ROLE_SYSTEM_LIST,
+                   {[this] { return JvDirectoryListBox1.RowCount(); },
+                    [this](std::size_t row) { return JvDirectoryListBox1.RowName(row); }});
+    MakeAccessible(JvPanel1.Handle(), settings::kPanelName, ROLE_SYSTEM_GROUPING);
+    MakeAccessible(JvCheckBox1.Handle(), nullptr, ROLE_SYSTEM_CHECKBUTTON);
+    MakeAccessible(JvCheckBox2.Handle(), nullptr, ROLE_SYSTEM_CHECKBUTTON);
+    MakeAccessible(JvSpeedButton1.Handle(), nullptr, ROLE_SYSTEM_PUSHBUTTON);
+    // The window texts say the same to tools that read them.
+    SetWindowTextW(JvDirectoryListBox1.Handle(), settings::kDirectoryListName);
+    SetWindowTextW(JvPanel1.Handle(), settings::kPanelName);
     Layout(dpi_);
 
     Handle([this] { JvDirectoryListBox1.Start(settings::kStoredDirectory); });
@@ -179,6 +198,15 @@ bool TForm1::PreTranslate(MSG& message) {
     const bool ours = message.hwnd == handle_ || IsChild(handle_, message.hwnd);
     if (!ours)
         return false;
+    // Enter anywhere presses Start, once while it is held; in the open drop-down list it
+    // chooses the row, as the list does by itself.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        SendMessageW(JvDriveCombo1.Handle(), CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
+        const bool repeated = (message.lParam & (1 << 30)) != 0;
+        if (!repeated)
+            JvSpeedButton1.Click();
+        return true;
+    }
     // KeyPreview: the window sees each key release before the focused control does.
     if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
         const auto key = static_cast<WORD>(message.wParam);
@@ -256,8 +284,6 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             else if (id == settings::kDirectoryListId &&
                      (code == LBN_SELCHANGE || code == LBN_DBLCLK))
                 JvDirectoryListBox1.OpenHighlightedLater();
-            else if (id == IDOK && GetFocus() == JvDirectoryListBox1.Handle())
-                JvDirectoryListBox1.OpenHighlightedLater();  // Enter
             return 0;
         }
         case kalvix::windows::kChooseDrive:

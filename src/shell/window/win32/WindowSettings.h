@@ -16,6 +16,9 @@ inline const wchar_t* Wide(const char16_t* text) {
 inline const wchar_t* const kCaption = Wide(form::kCaption);
 inline const wchar_t* const kDoNotRenameCaption = Wide(form::kDoNotRenameCaption);
 inline const wchar_t* const kDoNotEnterCaption = Wide(form::kDoNotEnterCaption);
+inline const wchar_t* const kDriveComboName = Wide(form::kDriveComboName);
+inline const wchar_t* const kDirectoryListName = Wide(form::kDirectoryListName);
+inline const wchar_t* const kPanelName = Wide(form::kPanelName);
 inline constexpr wchar_t kAboutCaption[] = L"Information";
 inline constexpr char kStoredDirectory[] = "C:\\";
 

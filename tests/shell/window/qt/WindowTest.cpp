@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -445,6 +447,133 @@ TEST_F(Window, ALongNameWidensTheListBehindAHorizontalScrollBarAndIsNotCut) {
     ClickRow(form, list->count() - 1);
     ASSERT_EQ(list->Directory(), tree_.Path("a/" + longName));
     EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(Window, AnyRowWiderThanTheListShowsTheHorizontalScrollBarWhereverItIs) {
+    // Among many short names, one long name in the middle: it is not the first row, nor
+    // the last, nor in view when the directory is entered.
+    const std::string longName = "Очень длинное имя каталога, которое шире списка";
+    for (int i = 0; i < 400; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%03d", i);
+        tree_.Dir(std::string("a/") + name);
+    }
+    tree_.Dir("a/d200 " + longName);
+    WindowSetup setup;
+    setup.commandLine = {"kalvix"};
+    setup.volumes = std::vector<Volume>{{"/", ""}};
+    TForm1 form(std::move(setup));
+    Show(form);
+    TJvDirectoryListBox* list = form.JvDirectoryListBox1;
+    list->SetDirectory(tree_.Path("a"));
+    QCoreApplication::processEvents();
+    const int row = RowOf(form, QString::fromStdString("d200 " + longName));
+    ASSERT_GT(row, 100);
+    ASSERT_LT(row, list->count() - 100);
+    const int needed = list->fontMetrics().horizontalAdvance(list->item(row)->text());
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GT(list->visualItemRect(list->item(row)).width(), needed);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_LE(list->visualItemRect(list->item(row)).left() + needed, list->viewport()->width());
+}
+
+TEST_F(Window, EveryControlHasAnAccessibleNameAndRole) {
+    const auto form = Make();
+    Show(*form);
+    const struct {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+    } controls[] = {
+        {form.get(), KALVIX_CAPTION, QAccessible::Window},
+        {form->JvDirectoryListBox1, "Каталог", QAccessible::List},
+        {form->JvPanel1, "Параметры", QAccessible::Pane},
+        {form->JvCheckBox1, "Непереименовывать подкаталоги", QAccessible::CheckBox},
+        {form->JvCheckBox2, "Незаходить в подкаталоги", QAccessible::CheckBox},
+        {form->JvSpeedButton1, "Start", QAccessible::Button},
+    };
+    for (const auto& c : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_NE(accessible, nullptr) << c.control->metaObject()->className();
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name)
+            << c.control->metaObject()->className();
+        EXPECT_EQ(accessible->role(), c.role) << c.control->metaObject()->className();
+    }
+    // On Linux a combo box's name is the volume it shows; it is labelled by its name.
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(form->JvDriveCombo1);
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->text(QAccessible::Name), "/");
+    const auto labels = combo->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Диск");
+    // The options' states and the list's rows reach the screen reader as well.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(form->JvCheckBox1)->state().checked);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->JvDirectoryListBox1);
+    ASSERT_GT(list->childCount(), 0);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "/");
+}
+
+// Enter anywhere in the window presses Start: the run renames a's Ель.
+TEST_F(Window, EnterAnywhereInTheWindowPressesStartOnce) {
+    tree_.Dir("a");
+    tree_.Dir("b");
+    const auto form = Make();
+    Show(*form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
+    QCoreApplication::processEvents();
+    const auto renamed = [&] {
+        const bool done = fs::exists(tree_.Path("a/El")) && !fs::exists(tree_.Path("a/Ель"));
+        fs::remove(tree_.Path("a/El"));
+        tree_.File("a/Ель");
+        return done;
+    };
+    tree_.File("a/Ель");
+    const struct {
+        QWidget* focus;
+        Qt::Key key;
+    } cases[] = {
+        {form->JvDirectoryListBox1, Qt::Key_Return}, {form->JvDirectoryListBox1, Qt::Key_Enter},
+        {form->JvDriveCombo1, Qt::Key_Return},       {form->JvCheckBox1, Qt::Key_Return},
+        {form->JvCheckBox2, Qt::Key_Enter},
+    };
+    for (const auto& c : cases) {
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(renamed()) << c.focus->metaObject()->className() << " " << c.key;
+        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
+        EXPECT_TRUE(form->JvCheckBox1->Checked());
+        EXPECT_EQ(QApplication::focusWidget(), c.focus);
+    }
+
+    // Held down, its repeats press nothing more until it is released.
+    QTest::keyPress(form->JvDirectoryListBox1, Qt::Key_Return);
+    EXPECT_TRUE(renamed());
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(form->JvDirectoryListBox1, &repeat);
+        // A repeat that came without the flag, as from a server that sends no releases.
+        QKeyEvent unflagged(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form->JvDirectoryListBox1, &unflagged);
+    }
+    EXPECT_FALSE(renamed());
+    QTest::keyRelease(form->JvDirectoryListBox1, Qt::Key_Return);
+    QTest::keyClick(form->JvDirectoryListBox1, Qt::Key_Return);
+    EXPECT_TRUE(renamed());
+
+    // In the open drop-down list Enter chooses the highlighted volume and starts nothing.
+    form->JvDriveCombo1->setFocus();
+    form->JvDriveCombo1->showPopup();
+    QAbstractItemView* view = form->JvDriveCombo1->view();
+    ASSERT_TRUE(view->isVisible());
+    view->setCurrentIndex(view->model()->index(2, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("b"));
+    EXPECT_FALSE(renamed());
 }
 
 TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <atomic>
 #include <chrono>
@@ -536,6 +537,139 @@ TEST(Window, F1ReleasedOpensTheAboutBox) {
     EXPECT_EQ(boxes[0].caption, "Information");
     std::string text = boxes[0].text;
     EXPECT_TRUE(text.starts_with("Kalvix Renamer, что это?\r\n")) << text;
+}
+
+// Enter on any control presses Start once, however long it is held, and not in the open
+// drop-down list, which takes it for its own.
+TEST(Window, EnterPressesStartOnceAndNotInTheOpenDropDownList) {
+    TempTree tree;
+    TForm1 form;
+    form.SelectDirectory(tree.Root());
+    ShowForm(form);
+    const auto renamed = [&] {
+        const bool done = tree.Entries() == std::set<std::string>{"El.txt"};
+        for (const std::string& entry : tree.Entries())
+            DeleteFileW(WideFromUtf8(tree.Path(entry)).c_str());
+        tree.File("Ель.txt");
+        return done;
+    };
+    tree.File("Ель.txt");
+    constexpr LPARAM kRepeat = 1 << 30;  // the key was down before: a repeat
+    const auto press = [&](HWND control, LPARAM flags) {
+        SetFocus(control);
+        PostMessageW(control, WM_KEYDOWN, VK_RETURN, 1 | flags);
+        Pump(form);
+    };
+    for (const HWND control : {form.JvDirectoryListBox1.Handle(), form.JvDriveCombo1.Handle(),
+                               form.JvCheckBox1.Handle(), form.JvCheckBox2.Handle()}) {
+        press(control, 0);
+        EXPECT_TRUE(renamed()) << TextOf(control);
+        EXPECT_EQ(GetFocus(), control);
+        EXPECT_TRUE(form.JvCheckBox1.Checked());
+        press(control, kRepeat);
+        EXPECT_FALSE(renamed()) << TextOf(control);
+    }
+    // The keypad's Enter is VK_RETURN as well, an extended key.
+    press(form.JvDirectoryListBox1.Handle(), 1 << 24);
+    EXPECT_TRUE(renamed());
+
+    const HWND combo = form.JvDriveCombo1.Handle();
+    SetFocus(combo);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    press(combo, 0);
+    EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(renamed());
+}
+
+// What a screen reader is told of each control, read back through MSAA.
+TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        TForm1 form;
+        ShowForm(form);
+        const struct {
+            HWND control;
+            std::string name;
+            LONG role;
+        } controls[] = {
+            {form.JvDriveCombo1.Handle(), "Диск", ROLE_SYSTEM_COMBOBOX},
+            {form.JvDirectoryListBox1.Handle(), "Каталог", ROLE_SYSTEM_LIST},
+            {form.JvPanel1.Handle(), "Параметры", ROLE_SYSTEM_GROUPING},
+            {form.JvCheckBox1.Handle(), "Непереименовывать подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvCheckBox2.Handle(), "Незаходить в подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvSpeedButton1.Handle(), "Start", ROLE_SYSTEM_PUSHBUTTON},
+        };
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        for (const auto& c : controls) {
+            IAccessible* accessible = nullptr;
+            const HRESULT found = AccessibleObjectFromWindow(
+                c.control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                reinterpret_cast<void**>(&accessible));
+            ASSERT_TRUE(SUCCEEDED(found)) << c.name << std::hex << " " << found;
+            BSTR name = nullptr;
+            EXPECT_EQ(accessible->get_accName(self, &name), S_OK) << c.name;
+            EXPECT_EQ(Utf8FromWide(name ? name : L""), c.name);
+            SysFreeString(name);
+            VARIANT role;
+            VariantInit(&role);
+            EXPECT_EQ(accessible->get_accRole(self, &role), S_OK) << c.name;
+            EXPECT_EQ(role.vt, VT_I4) << c.name;
+            EXPECT_EQ(role.lVal, c.role) << c.name;
+            if (c.role == ROLE_SYSTEM_CHECKBUTTON) {
+                VARIANT state;
+                VariantInit(&state);
+                EXPECT_EQ(accessible->get_accState(self, &state), S_OK) << c.name;
+                EXPECT_NE(state.lVal & STATE_SYSTEM_CHECKED, 0) << c.name;
+            }
+            accessible->Release();
+        }
+        // The rows the program draws itself: the list's, the drive shown.
+        TempTree tree;
+        tree.Dir("Папка");
+        form.SelectDirectory(tree.Root());
+        IAccessible* list = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(
+            form.JvDirectoryListBox1.Handle(), static_cast<DWORD>(OBJID_CLIENT),
+            __uuidof(IAccessible), reinterpret_cast<void**>(&list))));
+        long rows = 0;
+        EXPECT_EQ(list->get_accChildCount(&rows), S_OK);
+        EXPECT_EQ(static_cast<std::size_t>(rows),
+                  form.JvDirectoryListBox1.Selection().Rows().size());
+        std::vector<std::string> names;
+        for (long row = 1; row <= rows; ++row) {
+            VARIANT child;
+            VariantInit(&child);
+            child.vt = VT_I4;
+            child.lVal = row;
+            BSTR name = nullptr;
+            EXPECT_EQ(list->get_accName(child, &name), S_OK);
+            names.push_back(Utf8FromWide(name ? name : L""));
+            SysFreeString(name);
+            VARIANT role;
+            EXPECT_EQ(list->get_accRole(child, &role), S_OK);
+            EXPECT_EQ(role.lVal, ROLE_SYSTEM_LISTITEM);
+        }
+        list->Release();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "Папка");
+        IAccessible* combo = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(
+            form.JvDriveCombo1.Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+            reinterpret_cast<void**>(&combo))));
+        BSTR value = nullptr;
+        EXPECT_EQ(combo->get_accValue(self, &value), S_OK);
+        EXPECT_NE(Utf8FromWide(value ? value : L"").find("C:"), std::string::npos);
+        SysFreeString(value);
+        combo->Release();
+        // The list and the panel say their names in their window texts as well.
+        EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), "Каталог");
+        EXPECT_EQ(TextOf(form.JvPanel1.Handle()), "Параметры");
+    }
+    CoUninitialize();
 }
 
 }  // namespace

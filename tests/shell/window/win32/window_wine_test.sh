@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The real kalvix.exe's window under the Wine session's Xvfb (tests/win32/wine_session.sh):
-# its place, client size and colours from a screenshot, and Start, clicked with the mouse,
-# renaming a small tree on C:, first where every start shows, then in a directory opened
-# by a click on its row. Then, under a window manager, which gives the window the
-# keyboard: F1 opens the about box, Enter closes it, Alt+F4 closes the window and the
-# program ends with status 0.
+# its place, client size, colours and close button from a screenshot, and Start, clicked
+# with the mouse, renaming a small tree on C:, first where every start shows, then in a
+# directory opened by a click on its row. Then, under a window manager, which gives the
+# window the keyboard: F1 opens the about box, Enter closes it, Alt+F4 closes the window
+# and the program ends with status 0.
 # Usage: window_wine_test.sh KALVIX_EXE STATE_DIRECTORY ARTIFACT_DIR
 set -euo pipefail
 caption=${KALVIX_CAPTION:?the window caption, set by ctest}
@@ -82,6 +82,16 @@ expect_colour "$shot" $((left + 100)) $((top + 23 + 17 * 7)) AEAEAE "inside the 
 yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz 25% -fill black \
     +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:round(mean*w*h)]' info:)
 ((yellow > 20)) || fail "the Start caption shows $yellow yellow pixels"
+# The title bar's close button, at its right end, shows its cross: a glyph the same when
+# mirrored either way, as the letter "r" that stands in for it without Marlett is not.
+glyph=$work/close.png
+convert "$shot" -crop "20x$((top - 109 - border))+$((222 + width - 20))+109" +repage \
+    -threshold 40% -trim +repage "$glyph"
+mirrored() {
+    convert "$glyph" "$1" "$work/mirrored.png" && compare -metric AE "$glyph" "$work/mirrored.png" null: 2>&1
+}
+[[ $(identify -format '%w' "$glyph") -ge 5 && $(mirrored -flop) == 0 && $(mirrored -flip) == 0 ]] ||
+    fail "the close button shows no cross: $(identify -format '%wx%h' "$glyph") pixels"
 
 # 2. A click on Start renames the file in C:\, and neither renames nor enters Папка.
 xdotool mousemove $((left + 104)) $((top + 301)) click 1
