@@ -56,10 +56,12 @@ class AboutMessageBox : public CopyingMessageBox {
         const int excess = height() + frameHeight - available.height();
         if (excess > 0)
             ScrollText(excess);
+        // Unframed, the box itself is centred, below room for the title bar it may get.
+        const bool framed = frameGeometry() != geometry();
         frame = frameGeometry();
-        frame.setHeight(height() + frameHeight);
+        frame.setHeight(height() + (framed ? frameHeight : 0));
         frame.moveCenter(available.center());
-        move(frame.left(), std::max(frame.top(), available.top()));
+        move(frame.left(), std::max(frame.top(), available.top() + (framed ? 0 : frameHeight)));
     }
 
     // Shows the text `excess` pixels less high, in a scroll area, and the box with it.
