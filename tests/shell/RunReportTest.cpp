@@ -106,6 +106,56 @@ TEST(RunReport, TheStatusLineMakesWayForLinesAndTheSummary) {
     EXPECT_EQ(renames.str(), "/t/Ель -> /t/El\n/t/a -> /t/b\n");
 }
 
+// The walk's threads count while the ticker redraws: every count arrives, and every line
+// stays whole between the status lines.
+TEST(RunReport, ProgressFromSeveralThreadsWhileTheLineIsRedrawn) {
+    constexpr int kThreads = 8;
+    constexpr int kEntries = 2000;
+    std::ostringstream errors;
+    RunReport report("kalvix", errors);
+    ProgressCounter progress;
+    report.CountIn(&progress);
+    {
+        ProgressTicker ticker([&] { report.DrawProgress(70); });
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                const std::string path = "/tree/" + std::string(30, static_cast<char>('a' + t));
+                for (int i = 0; i < kEntries; ++i) {
+                    report.Examined(path, 2);
+                    report.Renamed(path, path + "-new");
+                    if (i % 100 == 0)
+                        report.NotRenamed(path, NameTakenError());
+                    if (i % 500 == 0)
+                        std::this_thread::sleep_for(ProgressTicker::kPeriod);
+                }
+            });
+    }
+    report.EndProgress();
+    const ProgressCounts counts = progress.Counts();
+    EXPECT_EQ(counts.examined, 2u * kThreads * kEntries);
+    EXPECT_EQ(counts.renamed, 1u * kThreads * kEntries);
+    EXPECT_EQ(counts.notRenamed, kThreads * kEntries / 100u);
+    std::istringstream in(errors.str());
+    std::size_t passedOver = 0, draws = 0;
+    for (std::string line; std::getline(in, line);) {
+        // What a terminal shows of the line: what follows its last clearing.
+        const std::size_t cleared = line.rfind("\r\x1b[K");
+        draws += line.find("\r\x1b[K") != std::string::npos;
+        const std::string shown = cleared == std::string::npos ? line : line.substr(cleared + 4);
+        if (shown.ends_with(": not renamed: " + SystemErrorText(NameTakenError()))) {
+            EXPECT_TRUE(shown.starts_with("kalvix: /tree/")) << "mixed with a status line";
+            ++passedOver;
+            continue;
+        }
+        // The summary, whatever the time it took.
+        const std::string summary = ProgressSummary("kalvix", counts, {});
+        EXPECT_EQ(shown.substr(0, shown.rfind(" in ")), summary.substr(0, summary.rfind(" in ")));
+    }
+    EXPECT_EQ(passedOver, counts.notRenamed);
+    EXPECT_GT(draws, 0u) << "the ticker never drew: the test tests nothing";
+}
+
 TEST(ProgressLine, TheStatusLineFitsTheTerminal) {
     using std::chrono::seconds;
     const ProgressCounts counts{12, 3, 1};

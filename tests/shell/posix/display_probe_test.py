@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The display probe: a display server that accepts and never answers counts as no
 display once its time is up, on each way the program reaches one (X by its abstract
-socket, X over TCP, Wayland); one that answers gets the window module; --no-window
+socket or its socket file, X over TCP, Wayland); one that answers gets the window module; --no-window
 asks no display at all.
 
 The servers here are listeners of this script: "silent" ones accept and never write,
@@ -11,6 +11,7 @@ script ends.
 
 Usage: display_probe_test.py KALVIX
 """
+import atexit
 import os
 import socket
 import subprocess
@@ -29,6 +30,20 @@ HANG = 30
 def fail(message):
     failures.append(message)
     print("FAIL: " + message, file=sys.stderr)
+
+
+def path_x(number):
+    """The X socket in the file system, for a display whose abstract socket is free: Xlib
+    tries that one first, and falls back to this."""
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    path = "/tmp/.X11-unix/X%d" % number
+    if os.path.exists(path):
+        raise OSError("taken")
+    bind_abstract_x(number).close()
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.bind(path)
+    atexit.register(lambda: os.path.exists(path) and os.unlink(path))
+    return sock
 
 
 def tcp_x(number):
@@ -56,13 +71,15 @@ line = f"kalvix: {missing}: File not found.\n"
 
 with tempfile.TemporaryDirectory() as scratch:
     x_number, x_sock = free_display(bind_abstract_x)
+    path_number, path_sock = free_display(path_x)
     tcp_number, tcp_sock = free_display(tcp_x)
     wayland_path = os.path.join(scratch, "wayland-silent")
     wayland_sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     wayland_sock.bind(wayland_path)
-    silent = [Listener(x_sock), Listener(tcp_sock), Listener(wayland_sock)]
+    silent = [Listener(x_sock), Listener(path_sock), Listener(tcp_sock), Listener(wayland_sock)]
     displays = {
         "X by its abstract socket": {"DISPLAY": f":{x_number}"},
+        "X by its socket in /tmp/.X11-unix": {"DISPLAY": f"unix:{path_number}"},
         "X over TCP": {"DISPLAY": f"127.0.0.1:{tcp_number}.0"},
         "Wayland": {"WAYLAND_DISPLAY": wayland_path},
         "Wayland asked for by name, and X": {"WAYLAND_DISPLAY": wayland_path,
@@ -80,7 +97,7 @@ with tempfile.TemporaryDirectory() as scratch:
         if window is not None and (window.returncode != 1 or window.stderr !=
                                    "kalvix: cannot open the window: no display\n"):
             fail(f"{what}: kalvix alone gave {window.returncode}: {window.stderr!r}")
-    for listener, what in zip(silent, ("abstract X", "TCP X", "Wayland")):
+    for listener, what in zip(silent, ("abstract X", "X socket file", "TCP X", "Wayland")):
         if not listener.connections:
             fail(f"the {what} listener was never asked: the test tests nothing there")
         listener.close()
