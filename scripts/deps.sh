@@ -33,13 +33,14 @@ packages=(
 #   openbox                              a window manager: the title bar's test; and the
 #                                        keyboard reaches Wine's windows only through one
 #   procps                               pgrep: the installer test waits for the program's end
+#   strace                               counts the system calls of the fallback rename
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
-    dpkg-dev lintian appstream groff-base man-db openbox procps
+    dpkg-dev lintian appstream groff-base man-db openbox procps strace
 )
 case $need in
     run) ;;

@@ -12,7 +12,7 @@ class DryRunDirectory final : public WrappedDirectory {
 
     // The walk has checked the new name against the directory's listing, and its own
     // earlier renames, already; what the system alone would refuse is not foreseen.
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
         listedAs_[std::string(to)] = std::string(from);
         return {};
     }

@@ -104,8 +104,8 @@ class Directory {
     // before it are kept.
     virtual SystemError List(Listing& out) = 0;
     // Renames the entry `from` to `to`, both names in this directory, never replacing
-    // an existing entry.
-    virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
+    // an existing entry. `kind` is the entry's as its listing gave it.
+    virtual SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) = 0;
     // Opens the subdirectory `name` without following a symbolic link; neither directory
     // nor error for a link, or for a directory that is the tree's top or holds it.
     virtual Opened OpenSubdirectory(std::string_view name) = 0;
@@ -130,8 +130,8 @@ class WrappedDirectory : public Directory {
     explicit WrappedDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
 
     SystemError List(Listing& out) override { return inner_->List(out); }
-    SystemError Rename(std::string_view from, std::string_view to) override {
-        return inner_->Rename(from, to);
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
+        return inner_->Rename(from, to, kind);
     }
     Opened OpenSubdirectory(std::string_view name) override {
         Opened opened = inner_->OpenSubdirectory(name);

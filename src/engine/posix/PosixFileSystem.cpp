@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -143,20 +144,71 @@ bool RefusesNoReplace(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// For file systems that refuse RENAME_NOREPLACE. The new name is taken atomically first,
-// so that nothing that appears under it meanwhile is replaced: a file gets it as a hard
-// link and then loses its old name; an entry without hard links is renamed over an empty
-// placeholder of its own kind, made under the new name and so owned by this rename.
-// Between the new name's creation and the old one's end a signal would leave both names,
-// or the placeholder, behind: signals wait until the steps are done. Only SIGKILL, a crash
-// or a power cut can still fall between two of them.
-SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
-    struct stat st;
-    if (fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return LastError();
-    const bool directory = S_ISDIR(st.st_mode);
+bool RefusesHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// What the file systems of a tree refused once, by device, so that the rest of the run
+// asks no more: a network file system answers each refused call after a round trip.
+class Refusals {
+  public:
+    static constexpr unsigned kNoReplace = 1;  // renameat2's RENAME_NOREPLACE
+    static constexpr unsigned kHardLinks = 2;
+
+    unsigned Of(dev_t device) const {
+        const std::uint64_t key = Key(device);
+        for (std::size_t i = 0; i < kDevices; ++i) {
+            const std::uint64_t held = devices_[i].load(std::memory_order_acquire);
+            if (held == key)
+                return refused_[i].load(std::memory_order_relaxed);
+            if (held == 0)
+                break;
+        }
+        return 0;
+    }
+
+    // Past the slots it is forgotten, which costs calls, not correctness.
+    void Add(dev_t device, unsigned what) {
+        const std::uint64_t key = Key(device);
+        for (std::size_t i = 0; i < kDevices; ++i) {
+            std::uint64_t held = devices_[i].load(std::memory_order_acquire);
+            if (held == 0 && devices_[i].compare_exchange_strong(held, key))
+                held = key;
+            if (held == key) {
+                refused_[i].fetch_or(what, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t kDevices = 16;
+    static std::uint64_t Key(dev_t device) { return static_cast<std::uint64_t>(device) + 1; }
+
+    std::atomic<std::uint64_t> devices_[kDevices] = {};  // 0 for a free slot
+    std::atomic<unsigned> refused_[kDevices] = {};
+};
+
+// A rename in two steps, for file systems that refuse RENAME_NOREPLACE. The new name is
+// taken atomically first, so that nothing that appears under it meanwhile is replaced: a
+// file (or a link) gets it as a hard link and then loses its old name; a directory, or a
+// file where hard links are refused, is renamed over an empty placeholder of its own kind,
+// made under the new name and so owned by this rename. `directory` is the entry's kind as
+// its listing gave it; were it wrong by now, a step fails and nothing is replaced.
+//
+// Signals wait while the steps are made, so that none falls between them; SIGKILL, a crash
+// or a power cut still can, and then leaves one of these, with nothing lost:
+// - after the hard link, before the old name's end: the file under both names, one inode;
+// - after the placeholder, before the rename over it: the entry under its old name, and an
+//   empty placeholder (a directory, or a regular file of mode 0600) under the new one;
+// - after a failed second step, before its undoing: the same two states, the new name's
+//   link or placeholder not yet removed.
+// Once the second step is made, only the new name is left.
+SystemError RenameInTwoSteps(int fd, const char* from, const char* to, bool directory,
+                             Refusals& refusals, dev_t device) {
     const BlockedSignals deferred;
-    if (!directory) {
+    const bool linked = !directory && (refusals.Of(device) & Refusals::kHardLinks) == 0;
+    if (linked) {
         if (linkat(fd, from, fd, to, 0) == 0) {
             if (unlinkat(fd, from, 0) == 0)
                 return {};
@@ -164,9 +216,10 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
             unlinkat(fd, to, 0);
             return error;
         }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+        if (!RefusesHardLinks(errno) && errno != EMLINK)
             return LastError();
     }
+    const bool refusedLink = linked && errno != EMLINK;  // EMLINK is the file's own limit
     int placeholder = -1;
     if (directory)
         placeholder = mkdirat(fd, to, 0700);
@@ -180,20 +233,27 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
         close(placeholder);
     if (!renamed)
         unlinkat(fd, to, directory ? AT_REMOVEDIR : 0);
+    // Only now is it known that the entry was a file the file system would not link.
+    if (renamed && refusedLink)
+        refusals.Add(device, Refusals::kHardLinks);
     return error;
 }
 
-// Renames `from` to `to` in `fd` without replacing anything; `fromBuffer` and `toBuffer`
-// hold the names as C strings, kept for the next rename.
-SystemError RenameIn(int fd, std::string_view from, std::string_view to, std::string& fromBuffer,
+// Renames `from` to `to` in `fd`, on `device`, without replacing anything; `fromBuffer`
+// and `toBuffer` hold the names as C strings, kept for the next rename.
+SystemError RenameIn(int fd, std::string_view from, std::string_view to, bool directory,
+                     Refusals& refusals, dev_t device, std::string& fromBuffer,
                      std::string& toBuffer) {
     fromBuffer.assign(from);
     toBuffer.assign(to);
-    if (renameat2(fd, fromBuffer.c_str(), fd, toBuffer.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (!RefusesNoReplace(errno))
-        return LastError();
-    return RenameWithoutNoReplace(fd, fromBuffer.c_str(), toBuffer.c_str());
+    if ((refusals.Of(device) & Refusals::kNoReplace) == 0) {
+        if (renameat2(fd, fromBuffer.c_str(), fd, toBuffer.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (!RefusesNoReplace(errno))
+            return LastError();
+        refusals.Add(device, Refusals::kNoReplace);
+    }
+    return RenameInTwoSteps(fd, fromBuffer.c_str(), toBuffer.c_str(), directory, refusals, device);
 }
 
 // Opens the subdirectory `name` of `fd` to enter it, never through a link. Returns the
@@ -245,9 +305,10 @@ std::unordered_set<Identity, IdentityHash> AncestorsOf(int fd, Identity identity
     return ancestors;
 }
 
-// What the directories of one tree share: its top, and the directories that hold the top,
-// found when the top opens its first subdirectory and never changed after. A directory
-// that is one of them is never entered again (a bind mount of the tree inside itself).
+// What the directories of one tree share: what its file systems refused, its top, and the
+// directories that hold the top, found when the top opens its first subdirectory and
+// never changed after. A directory that is one of them is never entered again (a bind
+// mount of the tree inside itself).
 class Tree {
   public:
     explicit Tree(Identity top) : top_(top) {}
@@ -257,6 +318,8 @@ class Tree {
         std::call_once(found_, [&] { holders_ = AncestorsOf(fd, top_); });
     }
     bool Holds(Identity identity) const { return identity == top_ || holders_.contains(identity); }
+
+    Refusals refusals;
 
   private:
     Identity top_;
@@ -288,10 +351,11 @@ class PosixDirectory final : public Directory {
         return ListAt(fd_, readable, out);
     }
 
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
         if (fd_ < 0)
             return SystemErrorFromErrno(EBADF);
-        return RenameIn(fd_, from, to, from_, to_);
+        return RenameIn(fd_, from, to, kind == EntryKind::Directory, tree_->refusals,
+                        identity_.device, from_, to_);
     }
 
     Opened OpenSubdirectory(std::string_view name) override {

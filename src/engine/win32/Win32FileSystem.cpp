@@ -93,7 +93,7 @@ class Win32Directory final : public Directory {
     }
 
     // MoveFileW never replaces an existing entry, whatever its letter case.
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
         return MoveFileW(Child(path_, from).c_str(), Child(path_, to).c_str()) ? SystemError{}
                                                                                : LastSystemError();
     }
