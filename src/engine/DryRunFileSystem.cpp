@@ -21,6 +21,10 @@ class DryRunDirectory final : public WrappedDirectory {
         return WrappedDirectory::OpenSubdirectory(RealName(name));
     }
 
+    bool StillHolds(std::string_view name, const Directory& child) override {
+        return WrappedDirectory::StillHolds(RealName(name), child);
+    }
+
     SystemError TakeBack(Directory& from, std::string_view name) override {
         return WrappedDirectory::TakeBack(from, static_cast<DryRunDirectory&>(from).RealName(name));
     }

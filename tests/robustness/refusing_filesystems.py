@@ -8,7 +8,8 @@
                   names whose Latin name is taken are reported, exit 3;
   noreplace-calls bindfs again, the run traced by strace: the refusal is met once and
                   remembered, the entry's kind comes from the listing, so that each rename
-                  costs its two steps and no more;
+                  costs its two steps and no more; and without --jobs a run on FUSE walks
+                  on 16 threads;
   signal-mkdirat  bindfs, and SIGTERM raised inside the fallback (by the preloaded hook)
   signal-linkat   just after the placeholder directory or the new hard link is made: the
                   run still ends by the signal, once the rename is whole, so every entry
@@ -25,6 +26,7 @@ import ctypes
 import errno
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -249,7 +251,9 @@ def no_replace_calls(kalvix: str, scratch: str) -> None:
                                              "r", "o", point], env=harness.headless_env())
         check(result.returncode == 0 and not result.stderr, "traced run: " + result.describe())
         with open(log, "rb") as f:
-            calls = [line.split(b" ", 1)[1] for line in f.read().splitlines()]
+            # "PID name(arguments) = result", the PID where strace gives it.
+            calls = [re.sub(rb"^\d+ +", b"", line) for line in f.read().splitlines()]
+        check(calls, "strace recorded nothing: %s" % result.describe())
         count = {name: sum(1 for c in calls if c.startswith(name.encode() + b"(")) for name in TRACED}
         renamed = len(CALLS_FILES) + 2 * len(CALLS_DIRS)
         wanted = {"renameat2": 1, "linkat": renamed - len(CALLS_DIRS),
@@ -268,6 +272,16 @@ def no_replace_calls(kalvix: str, scratch: str) -> None:
               "through bindfs: %r" % readable(sorted(harness.snapshot(source).items())))
         print("ok   bindfs: %d renames in %r calls: one refused renameat2, two steps each, "
               "no stat of an entry" % (renamed, count))
+        # FUSE waits on its daemon: without --jobs a run there walks on 16 threads, started
+        # once for the scan and once for the renames.
+        result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e", "trace=clone,clone3",
+                                             kalvix, "r", "o", point], env=harness.headless_env())
+        check(result.returncode == 0, "default jobs: " + result.describe())
+        with open(log, "rb") as f:
+            threads = sum(1 for line in f if re.match(rb"(\d+ +)?clone3?\(", line))
+        check(threads == 2 * 16, "a default run through FUSE started %d threads, wanted 2 x 16"
+              % threads)
+        print("ok   bindfs: a default run walks on 16 threads")
 
 
 # After the hook's call, the tree before the sequence or the tree after it, nothing else.

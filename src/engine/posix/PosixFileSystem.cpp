@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -35,6 +37,20 @@ constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kListingBuffer = 32 * 1024;
 
+// The file systems whose calls wait on a server or a daemon (statfs's f_type): NFS, SMB
+// and CIFS, FUSE (sshfs among others), 9p, Ceph, AFS.
+constexpr unsigned long kRemoteFileSystems[] = {
+    0x6969,      // NFS_SUPER_MAGIC
+    0x517B,      // SMB_SUPER_MAGIC
+    0xFF534D42,  // CIFS_SUPER_MAGIC
+    0xFE534D42,  // SMB2_SUPER_MAGIC
+    0x65735546,  // FUSE_SUPER_MAGIC
+    0x01021997,  // V9FS_MAGIC
+    0x00C36400,  // CEPH_SUPER_MAGIC
+    0x5346414F,  // AFS_FS_MAGIC
+    0x6B414653,  // AFS_SUPER_MAGIC (kAFS)
+};
+
 SystemError LastError() {
     return SystemErrorFromErrno(errno);
 }
@@ -51,6 +67,17 @@ struct IdentityHash {
         return std::hash<ino_t>()(identity.inode) ^ (std::hash<dev_t>()(identity.device) << 1);
     }
 };
+
+// What the directory open at `fd` is, and whether it may be entered: what fchdir asks of
+// it, searching it, is what resolving "." in it asks, so one stat tells both where it may.
+bool Examine(int fd, struct stat& st, SystemError& enterable) {
+    if (fstatat(fd, ".", &st, 0) == 0) {
+        enterable = {};
+        return true;
+    }
+    enterable = LastError();
+    return fstat(fd, &st) == 0;
+}
 
 std::optional<Identity> IdentityOf(int fd) {
     struct stat st;
@@ -332,10 +359,16 @@ using FileIdentity = Identity;
 
 class PosixDirectory final : public Directory {
   public:
-    // Takes over `fd`; the top of its tree when `top`.
+    // Takes over `fd`; the top of its tree when `top`. `enterable` says whether it may be
+    // entered, as Examine found.
     PosixDirectory(std::shared_ptr<Tree> tree, bool top, int fd, bool readable,
-                   FileIdentity identity)
-        : tree_(std::move(tree)), top_(top), fd_(fd), readable_(readable), identity_(identity) {}
+                   FileIdentity identity, SystemError enterable)
+        : tree_(std::move(tree)),
+          top_(top),
+          fd_(fd),
+          readable_(readable),
+          identity_(identity),
+          enterable_(enterable) {}
 
     ~PosixDirectory() override {
         if (fd_ >= 0)
@@ -369,22 +402,39 @@ class PosixDirectory final : public Directory {
         const int child = OpenChild(fd_, name_, readable, error);
         if (child < 0)
             return {nullptr, error};
-        const std::optional<FileIdentity> identity = IdentityOf(child);
-        if (!identity || tree_->Holds(*identity)) {
-            error = identity ? SystemError{} : LastError();
+        struct stat st;
+        SystemError enterable;
+        const bool known = Examine(child, st, enterable);
+        const FileIdentity identity{st.st_dev, st.st_ino};
+        if (!known || tree_->Holds(identity)) {
+            error = known ? SystemError{} : LastError();
             close(child);
             return {nullptr, error};
         }
-        return {std::make_unique<PosixDirectory>(tree_, false, child, readable, *identity), {}};
+        return {
+            std::make_unique<PosixDirectory>(tree_, false, child, readable, identity, enterable),
+            {}};
     }
 
-    SystemError CheckEnterable() override {
-        // What fchdir asks of a directory, searching it, is what resolving "." in it asks;
-        // a stat of it takes no descriptor, which a walk short of them may not have.
+    bool StillHolds(std::string_view name, const Directory& child) override {
         if (fd_ < 0)
-            return SystemErrorFromErrno(EBADF);
+            return false;
+        name_.assign(name);
         struct stat st;
-        return fstatat(fd_, ".", &st, 0) == 0 ? SystemError{} : LastError();
+        return fstatat(fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+               FileIdentity{st.st_dev, st.st_ino} ==
+                   static_cast<const PosixDirectory&>(child).identity_;
+    }
+
+    // As it was when the directory was opened.
+    SystemError CheckEnterable() override { return enterable_; }
+
+    bool Remote() override {
+        struct statfs volume;
+        if (fd_ < 0 || fstatfs(fd_, &volume) != 0)
+            return false;
+        return std::find(std::begin(kRemoteFileSystems), std::end(kRemoteFileSystems),
+                         static_cast<unsigned long>(volume.f_type)) != std::end(kRemoteFileSystems);
     }
 
     SystemError MakeCurrent() override {
@@ -430,6 +480,7 @@ class PosixDirectory final : public Directory {
     bool readable_;      // open for reading, not by O_PATH
     bool read_ = false;  // listed through fd_ before
     FileIdentity identity_;
+    SystemError enterable_;
     std::string name_, from_, to_;  // names as C strings, kept for the next one
 };
 
@@ -441,7 +492,8 @@ Opened PosixFileSystem::Open(const std::string& path) {
     if (fd < 0)
         return {nullptr, LastError()};
     struct stat st;
-    const bool known = fstat(fd, &st) == 0;
+    SystemError enterable;
+    const bool known = Examine(fd, st, enterable);
     if (!known || st.st_nlink == 0) {
         // A directory removed while open, as a working directory can be, holds nothing
         // and can hold nothing: it is no longer there.
@@ -451,7 +503,7 @@ Opened PosixFileSystem::Open(const std::string& path) {
     }
     const Identity identity{st.st_dev, st.st_ino};
     return {std::make_unique<PosixDirectory>(std::make_shared<Tree>(identity), true, fd, readable,
-                                             identity),
+                                             identity, enterable),
             {}};
 }
 
