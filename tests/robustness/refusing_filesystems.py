@@ -272,15 +272,20 @@ def no_replace_calls(kalvix: str, scratch: str) -> None:
               "through bindfs: %r" % readable(sorted(harness.snapshot(source).items())))
         print("ok   bindfs: %d renames in %r calls: one refused renameat2, two steps each, "
               "no stat of an entry" % (renamed, count))
-        # FUSE waits on its daemon: without --jobs a run there walks on 16 threads, started
-        # once for the scan and once for the renames.
-        result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e", "trace=clone,clone3",
-                                             kalvix, "r", "o", point], env=harness.headless_env())
-        check(result.returncode == 0, "default jobs: " + result.describe())
-        with open(log, "rb") as f:
-            threads = sum(1 for line in f if re.match(rb"(\d+ +)?clone3?\(", line))
-        check(threads == 2 * 16, "a default run through FUSE started %d threads, wanted 2 x 16"
-              % threads)
+        # FUSE waits on its daemon: without --jobs a run there walks on 16 threads, as many
+        # as --jobs 16 starts (a sanitizer's runtime may start one of its own in both).
+        def threads(*options) -> int:
+            result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e",
+                                                 "trace=clone,clone3", kalvix, *options, "r", "o",
+                                                 point], env=harness.headless_env())
+            check(result.returncode == 0, "threads of %r: %s" % (options, result.describe()))
+            with open(log, "rb") as f:
+                return sum(1 for line in f if re.match(rb"(\d+ +)?clone3?\(", line))
+
+        started, sixteen, eight = threads(), threads("--jobs", "16"), threads("--jobs", "8")
+        check(started == sixteen != eight and sixteen >= 2 * 16,
+              "a default run through FUSE started %d threads, --jobs 16 %d, --jobs 8 %d"
+              % (started, sixteen, eight))
         print("ok   bindfs: a default run walks on 16 threads")
 
 
