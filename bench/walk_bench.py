@@ -39,8 +39,9 @@ def build_ref_walk(shared, workdir, source="ref_walk.c"):
 
 def fstype_of(path):
     # The mount's own type: the file system's magic number does not tell ext4 from ext2.
-    return subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", path],
-                          capture_output=True, text=True).stdout.strip()
+    types = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", path],
+                           capture_output=True, text=True).stdout.split()
+    return types[-1] if types else "?"  # the last of mounts stacked on one point
 
 
 @contextlib.contextmanager

@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::size_t kMostJobs = 8;
 constexpr std::size_t kRemoteJobs = 16;
+// The most directories the scan keeps open for the renames: as many as the descriptor
+// table holds from the start (PosixFileSystem grows it while the process has one thread).
+constexpr std::size_t kMostKept = 4096;
 
 // A directory the walk may enter, as the scan found it.
 struct Node {
@@ -403,7 +406,9 @@ WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> topDirectory, std
 
     host.DisableStartButton();
     const std::string top(WithoutTrailingSeparators(path));
-    const PassSetup setup{*topDirectory, top, &topNode, jobs, units, 4 * jobs + 16};
+    const std::size_t free = budget > 2 * jobs + 3 ? budget - 2 * jobs - 3 : 0;
+    const std::size_t reserve = std::max(free > kMostKept ? free - kMostKept : 0, 4 * jobs + 16);
+    const PassSetup setup{*topDirectory, top, &topNode, jobs, units, reserve};
     std::exception_ptr error;
     // The sequential walk fails as it would where the scan could not start or failed.
     if (!RunPass(setup, true, noRename, noEnter, report, scanners, error) || error)

@@ -29,6 +29,8 @@ namespace {
 // while a directory is opened again, and whatever the window opens meanwhile.
 constexpr std::size_t kReserve = 16;
 constexpr std::size_t kUnlimited = std::size_t{1} << 20;
+// What the descriptor table is grown to before a walk may hold many (GrowDescriptorTable).
+constexpr std::size_t kTableAhead = 8192;
 
 // A directory is opened for reading, which its listing needs; one that may be searched
 // but not read opens by O_PATH, which entering needs no more than chdir does, and then
@@ -96,6 +98,18 @@ std::size_t DescriptorsInUse() {
             ++count;
     closedir(fds);
     return count > 0 ? count - 1 : 0;  // less the one that read them
+}
+
+// Grows the process's descriptor table to `count` while the process has one thread: the
+// kernel grows it by doubling, and with threads waits for every processor (an RCU grace
+// period) at each step, which costs a walk that holds thousands of directories open more
+// than the descriptors save.
+void GrowDescriptorTable(std::size_t count) {
+    if (count < 64)
+        return;  // the table's first size
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(count) - 1);
+    if (fd >= 0)
+        close(fd);
 }
 
 std::size_t BudgetFromLimit() {
@@ -528,7 +542,12 @@ std::vector<Volume> PosixFileSystem::Volumes() {
 }
 
 std::size_t PosixFileSystem::DescriptorBudget() {
-    return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+    const std::size_t budget = fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+    if (!grown_) {
+        GrowDescriptorTable(std::min(budget, kTableAhead));
+        grown_ = true;
+    }
+    return budget;
 }
 
 }  // namespace kalvix
