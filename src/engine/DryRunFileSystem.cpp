@@ -12,13 +12,17 @@ class DryRunDirectory final : public WrappedDirectory {
 
     // The walk has checked the new name against the directory's listing, and its own
     // earlier renames, already; what the system alone would refuse is not foreseen.
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
         listedAs_[std::string(to)] = std::string(from);
         return {};
     }
 
     Opened OpenSubdirectory(std::string_view name) override {
         return WrappedDirectory::OpenSubdirectory(RealName(name));
+    }
+
+    bool StillHolds(std::string_view name, const Directory& child) override {
+        return WrappedDirectory::StillHolds(RealName(name), child);
     }
 
     SystemError TakeBack(Directory& from, std::string_view name) override {

@@ -96,8 +96,9 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
     if (!IsUsableName(newName))
         return {};
     const std::string_view folded = FoldCaseInto(newName, folded_);
-    const SystemError error =
-        taken.Holds(folded, listing) ? NameTakenError() : directory.Rename(name, newName);
+    const SystemError error = taken.Holds(folded, listing)
+                                  ? NameTakenError()
+                                  : directory.Rename(name, newName, listing[index].kind);
     if (error) {
         if (report_ != nullptr)
             report_->NotDone({Operation::Rename, EntryPath(path, name), error});

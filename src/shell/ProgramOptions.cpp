@@ -55,7 +55,9 @@ constexpr ProgramOption kRows[] = {
         "permission, a read-only file system) is not foreseen"),
     Flag<&ProgramOptions::verbose>("verbose", "print each rename as it is made, as OLD -> NEW"),
     Valued("jobs", "N", SetJobs, "a count from 1 to " KALVIX_MOST_JOBS_TEXT,
-           "walk on N threads, 1 to " KALVIX_MOST_JOBS_TEXT " (default: the cores, at most 8)"),
+           "walk on N threads, 1 to " KALVIX_MOST_JOBS_TEXT
+           " (default: the cores, at most 8, on a local "
+           "file system; 16 on a network or FUSE one)"),
     Flag<&ProgramOptions::noWindow>(
         "no-window",
         "never show the error box or the window: a directory that cannot be entered ends the "

@@ -125,7 +125,7 @@ TEST(RunReport, ProgressFromSeveralThreadsWhileTheLineIsRedrawn) {
                     report.Examined(path, 2);
                     report.Renamed(path, path + "-new");
                     if (i % 100 == 0)
-                        report.NotRenamed(path, NameTakenError());
+                        report.NotDone({Operation::Rename, path, NameTakenError()});
                     if (i % 500 == 0)
                         std::this_thread::sleep_for(ProgressTicker::kPeriod);
                 }

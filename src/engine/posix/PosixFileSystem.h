@@ -27,6 +27,7 @@ class PosixFileSystem final : public FileSystem {
 
   private:
     std::optional<std::size_t> fixed_;
+    bool grown_ = false;  // the descriptor table, once
 };
 
 }  // namespace kalvix
