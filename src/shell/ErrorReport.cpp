@@ -116,9 +116,11 @@ std::string ErrorLine(std::string_view title, const std::exception& error) {
     line += PathForLine(io->Path());
     line += ": ";
 #ifndef _WIN32
-    // A code alone tells a Linux user nothing.
+    // A code alone tells a Linux user nothing: the system's own number says what it was,
+    // or, where the error did not come with one, the number the code stands for alone.
     const std::string message = InOutErrorMessage(io->Code());
-    const int errnoValue = ErrnoFromSystemErrorCode(io->Code());
+    const int native = io->Error().error.native;
+    const int errnoValue = native != 0 ? native : ErrnoFromSystemErrorCode(io->Code());
     if (errnoValue != 0 && message == "I/O error " + std::to_string(io->Code()))
         return line.append(message).append(" (").append(std::strerror(errnoValue)).append(").");
 #endif

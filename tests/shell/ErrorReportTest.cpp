@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "InOutError.h"
@@ -57,6 +59,11 @@ TEST(ErrorReport, BoxTextAndLine) {
               "kalvix: /etc/passwd: I/O error 267 (Not a directory).");
     EXPECT_EQ(ErrorLine("kalvix", EInOutError(1921, "/l")),
               "kalvix: /l: I/O error 1921 (Too many levels of symbolic links).");
+    // A code that stands for many errors takes its words from the one that happened.
+    const EInOutError crossDevice(FileError{Operation::Enter, "/mnt/x", {31, EXDEV}});
+    EXPECT_EQ(ErrorBoxText(crossDevice), "I/O error 31.");
+    EXPECT_EQ(ErrorLine("kalvix", crossDevice),
+              "kalvix: /mnt/x: I/O error 31 (" + std::string(std::strerror(EXDEV)) + ").");
 #endif
     const std::runtime_error other("out of memory");
     EXPECT_EQ(ErrorBoxText(other), "out of memory.");
