@@ -2,30 +2,16 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "DirectoryHandle.h"
 #include "Wide.h"
 #include "Win32Errors.h"
 
 namespace kalvix {
 namespace {
 
-EntryKind KindOf(DWORD attributes) {
-    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return directory ? EntryKind::LinkToDirectory : EntryKind::OtherLink;
-    return directory ? EntryKind::Directory : EntryKind::File;
-}
-
-bool IsHidden(DWORD attributes) {
-    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-}
-
-std::wstring Child(const std::wstring& directory, std::string_view name) {
-    std::wstring path = directory;
-    if (path.empty() || path.back() != L'\\')
-        path.push_back(L'\\');
-    path += WideFromUtf8(name);
-    return path;
-}
+using Hook = std::function<void(std::string_view name)>;
 
 // The attributes of what `path` names, links followed as Windows follows them.
 SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
@@ -48,63 +34,91 @@ std::wstring FullPath(const std::wstring& path) {
     }
 }
 
+// What both kinds of open directory do, through the directory's handle.
+class DirectoryByHandle {
+  public:
+    DirectoryByHandle(Handle handle, const Hook& hook) : handle_(std::move(handle)), hook_(hook) {}
+
+    SystemError List(Listing& out) { return ListByHandle(handle_.Get(), out); }
+
+    SystemError Rename(std::string_view from, std::string_view to) {
+        return RenameByHandle(handle_.Get(), WideFromUtf8(from), WideFromUtf8(to));
+    }
+
+    // No handle and no error for a link, which is not entered.
+    SystemError OpenSubdirectory(std::string_view name, Handle& out) {
+        if (hook_)
+            hook_(name);
+        Reached reached = Reached::Entry;
+        return OpenSubdirectoryByHandle(handle_.Get(), WideFromUtf8(name), out, reached);
+    }
+
+    HANDLE Get() const { return handle_.Get(); }
+    const Hook& GetHook() const { return hook_; }
+
+  private:
+    Handle handle_;
+    const Hook& hook_;
+};
+
 class Win32Directory final : public OpenDirectory {
   public:
-    explicit Win32Directory(std::wstring path) : path_(std::move(path)) {
-        // "C:\" keeps its separator: alone, "C:" names the drive's current directory.
-        if (path_.size() > 3 && path_.back() == L'\\')
-            path_.pop_back();
-    }
+    Win32Directory(Handle handle, const Hook& hook) : directory_(std::move(handle), hook) {}
 
-    SystemError MakeCurrent() override {
-        const std::wstring current = path_.back() == L'\\' ? path_ : path_ + L'\\';
-        return SetCurrentDirectoryW(current.c_str()) ? SystemError{} : LastSystemError();
-    }
-
-    SystemError List(Listing& out) override {
-        out.Clear();
-        WIN32_FIND_DATAW data;
-        const std::wstring pattern = Child(path_, "*.*");
-        const HANDLE find =
-            FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE) {
-            // An empty root lists nothing at all, which is no failure.
-            const DWORD code = GetLastError();
-            return code == ERROR_FILE_NOT_FOUND ? SystemError{} : SystemErrorFromCode(code);
-        }
-        SystemError error;
-        do {
-            out.Add(Utf8FromWide(data.cFileName), KindOf(data.dwFileAttributes),
-                    IsHidden(data.dwFileAttributes));
-        } while (FindNextFileW(find, &data));
-        if (const DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES)
-            error = SystemErrorFromCode(code);
-        FindClose(find);
-        return error;
-    }
-
-    // MoveFileW never replaces an existing entry, whatever its letter case.
+    SystemError MakeCurrent() override { return MakeCurrentByHandle(directory_.Get()); }
+    SystemError List(Listing& out) override { return directory_.List(out); }
     SystemError Rename(std::string_view from, std::string_view to) override {
-        return MoveFileW(Child(path_, from).c_str(), Child(path_, to).c_str()) ? SystemError{}
-                                                                               : LastSystemError();
+        return directory_.Rename(from, to);
     }
-
     Opened OpenSubdirectory(std::string_view name) override {
-        std::wstring path = Child(path_, name);
-        DWORD attributes = 0;
-        if (const SystemError error = AttributesOf(path, attributes))
+        Handle child;
+        if (const SystemError error = directory_.OpenSubdirectory(name, child))
             return {nullptr, error};
-        // A reparse point by now is not entered, as no link is.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        if (!child)
             return {};
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return {nullptr, SystemErrorFromCode(ERROR_DIRECTORY)};
-        return {std::make_unique<Win32Directory>(std::move(path)), {}};
+        return {std::make_unique<Win32Directory>(std::move(child), directory_.GetHook()), {}};
     }
 
   private:
-    std::wstring path_;
+    DirectoryByHandle directory_;
+};
+
+// Handles are no scarce resource on Windows: a directory keeps its own for as long as it
+// is open, and its budget is far beyond what any walk holds.
+constexpr std::size_t kDetachedBudget = 1 << 16;
+
+class Win32DetachedDirectory final : public DetachedDirectory {
+  public:
+    Win32DetachedDirectory(Handle handle, const Hook& hook, DirectoryIdentity identity)
+        : directory_(std::move(handle), hook), identity_(identity) {}
+
+    // Open with the right to traverse it, which is what entering it takes.
+    SystemError CheckEnterable() override { return {}; }
+    SystemError List(Listing& out) override { return directory_.List(out); }
+    SystemError Rename(std::string_view from, std::string_view to) override {
+        return directory_.Rename(from, to);
+    }
+    DetachedOpened OpenSubdirectory(std::string_view name) override {
+        Handle child;
+        if (const SystemError error = directory_.OpenSubdirectory(name, child))
+            return {nullptr, error};
+        if (!child)
+            return {};
+        DirectoryIdentity identity;
+        if (const SystemError error = IdentityByHandle(child.Get(), identity))
+            return {nullptr, error};
+        return {std::make_unique<Win32DetachedDirectory>(std::move(child), directory_.GetHook(),
+                                                         identity),
+                {}};
+    }
+    DirectoryIdentity Identity() const override { return identity_; }
+    // The handle stays: the budget is never spent.
+    void GiveUpDescriptor() override {}
+    SystemError TakeBackFrom(DetachedDirectory&) override { return {}; }
+
+  private:
+    DirectoryByHandle directory_;
+    DirectoryIdentity identity_;
 };
 
 }  // namespace
@@ -112,13 +126,26 @@ class Win32Directory final : public OpenDirectory {
 Opened Win32FileSystem::Open(const std::string& path) {
     // The full path, so that "X:" is the drive's own current directory, as entering it
     // would make current, and no longer means something else once another is current.
-    std::wstring wide = FullPath(WideFromUtf8(path));
-    DWORD attributes = 0;
-    if (const SystemError error = AttributesOf(wide, attributes))
+    Handle handle;
+    if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
         return {nullptr, error};
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return {nullptr, SystemErrorFromCode(ERROR_DIRECTORY)};
-    return {std::make_unique<Win32Directory>(std::move(wide)), {}};
+    return {std::make_unique<Win32Directory>(std::move(handle), beforeOpeningSubdirectory), {}};
+}
+
+DetachedOpened Win32FileSystem::OpenDetached(const std::string& path) {
+    Handle handle;
+    if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
+        return {nullptr, error};
+    DirectoryIdentity identity;
+    if (const SystemError error = IdentityByHandle(handle.Get(), identity))
+        return {nullptr, error};
+    return {std::make_unique<Win32DetachedDirectory>(std::move(handle), beforeOpeningSubdirectory,
+                                                     identity),
+            {}};
+}
+
+std::size_t Win32FileSystem::DetachedBudget() {
+    return kDetachedBudget;
 }
 
 SystemError Win32FileSystem::CurrentDirectory(std::string& out) {

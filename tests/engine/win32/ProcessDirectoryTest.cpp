@@ -139,6 +139,53 @@ TEST_F(Win32Walk, TheCurrentDirectoryIsTheLastOneEntered) {
         << CurrentDirectory();
 }
 
+// Between the listing and the entry the directory is moved aside and a link to a directory
+// outside the tree takes its name: the walk goes on without entering either.
+TEST_F(Win32Walk, ADirectorySwappedForALinkAfterItsListingIsNotEntered) {
+    TempTree outside;
+    outside.File("Чужой.txt");
+    tree_.File("Папка/Свой.txt");
+    tree_.File("Файл.txt");
+    host_.noRename = host_.noEnter = false;
+    bool swapped = false;
+    fileSystem_.beforeOpeningSubdirectory = [&](std::string_view name) {
+        if (name != "Papka")
+            return;
+        ASSERT_TRUE(MoveFileW(WideFromUtf8(tree_.Path("Papka")).c_str(),
+                              WideFromUtf8(tree_.Path("Aside")).c_str()));
+        tree_.Link("Papka", outside.Root());
+        swapped = true;
+    };
+    Run(tree_.Root());
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(GetFileAttributesW(WideFromUtf8(tree_.Path("Papka")).c_str()) &
+                  FILE_ATTRIBUTE_REPARSE_POINT,
+              0u);
+    EXPECT_EQ(outside.Entries(), std::set<std::string>{"Чужой.txt"});
+    EXPECT_TRUE(tree_.Entries().contains("Aside/Свой.txt"));
+    EXPECT_TRUE(tree_.Entries().contains("Faiyl.txt"));
+    EXPECT_FALSE(host_.Shown(tree_.Path("Papka/Чужой.txt")));
+    EXPECT_TRUE(report_.lines.empty());
+}
+
+// Each level's name is long: the tree's paths pass MAX_PATH many times over, and the
+// current directory stays where a path got too long for it.
+TEST_F(Win32Walk, ATreeFarDeeperThanMaxPathIsRenamedToItsEnd) {
+    const std::string level = "Каталог-с-длинным-именем";
+    std::string relative;
+    for (int i = 0; i < 30; ++i)
+        relative += level + std::to_string(i) + "/";
+    ASSERT_GT(tree_.Path(relative).size(), 3 * MAX_PATH);
+    tree_.File(relative + "Файл.txt", "leaf");
+    host_.noRename = host_.noEnter = false;
+    Run(tree_.Root());
+    std::string renamed;
+    for (int i = 0; i < 30; ++i)
+        renamed += "Katalog-s-dlinnim-imenem" + std::to_string(i) + "/";
+    EXPECT_EQ(tree_.Read(renamed + "Faiyl.txt"), "leaf");
+    EXPECT_TRUE(report_.lines.empty());
+}
+
 TEST(Win32FileSystemQueries, CurrentDirectoryDirectoriesAndDrives) {
     TempTree tree;
     tree.File("Файл");
