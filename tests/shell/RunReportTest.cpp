@@ -27,7 +27,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
             threads.emplace_back([&, t] {
                 const std::string path = "/tree/" + std::string(40, static_cast<char>('a' + t));
                 for (int i = 0; i < kLines; ++i) {
-                    report.NotRenamed(path, kTaken);
+                    report.NotDone({Operation::Rename, path, kTaken});
                     report.Renamed(path, path + "-new");
                 }
             });

@@ -241,12 +241,19 @@ SystemError MakeCurrentByHandle(HANDLE directory) {
     return code == ERROR_FILENAME_EXCED_RANGE ? SystemError{} : SystemErrorFromCode(code);
 }
 
+// The file index alone: the walk never enters a reparse point, and so never another volume.
+// The volume's serial number would cost a query of the volume (which Wine cannot always
+// answer without a note on standard error) at every directory.
 SystemError IdentityByHandle(HANDLE directory, DirectoryIdentity& out) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(directory, &information))
-        return LastSystemError();
-    out.device = information.dwVolumeSerialNumber;
-    out.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        NtQueryInformationFile(directory, &io, &index, sizeof index,
+                               static_cast<FILE_INFORMATION_CLASS>(6));  // FileInternalInformation
+    if (!NT_SUCCESS(status))
+        return FromStatus(status);
+    out.device = 0;
+    out.inode = static_cast<std::uint64_t>(index.QuadPart);
     return {};
 }
 

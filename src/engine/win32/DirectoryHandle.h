@@ -70,7 +70,7 @@ inline constexpr unsigned long kLinkNotRenamed = ERROR_CANT_RESOLVE_FILENAME;
 // long; otherwise the current directory stays where it was, and there is no error.
 SystemError MakeCurrentByHandle(HANDLE directory);
 
-// Which directory `directory` is: its volume's serial number and its file index.
+// Which directory `directory` is among those of its volume.
 SystemError IdentityByHandle(HANDLE directory, DirectoryIdentity& out);
 
 }  // namespace kalvix

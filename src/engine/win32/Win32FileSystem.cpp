@@ -34,90 +34,46 @@ std::wstring FullPath(const std::wstring& path) {
     }
 }
 
-// What both kinds of open directory do, through the directory's handle.
-class DirectoryByHandle {
+class Win32Directory final : public Directory {
   public:
-    DirectoryByHandle(Handle handle, const Hook& hook) : handle_(std::move(handle)), hook_(hook) {}
+    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
+        : handle_(std::move(handle)), hook_(hook), identity_(identity) {}
 
-    SystemError List(Listing& out) { return ListByHandle(handle_.Get(), out); }
-
-    SystemError Rename(std::string_view from, std::string_view to) {
+    SystemError List(Listing& out) override { return ListByHandle(handle_.Get(), out); }
+    SystemError Rename(std::string_view from, std::string_view to) override {
         return RenameByHandle(handle_.Get(), WideFromUtf8(from), WideFromUtf8(to));
     }
-
-    // No handle and no error for a link, which is not entered.
-    SystemError OpenSubdirectory(std::string_view name, Handle& out) {
+    // Neither directory nor error for a link, which is not entered.
+    Opened OpenSubdirectory(std::string_view name) override {
         if (hook_)
             hook_(name);
+        Handle child;
         Reached reached = Reached::Entry;
-        return OpenSubdirectoryByHandle(handle_.Get(), WideFromUtf8(name), out, reached);
+        if (const SystemError error =
+                OpenSubdirectoryByHandle(handle_.Get(), WideFromUtf8(name), child, reached))
+            return {nullptr, error};
+        if (!child)
+            return {};
+        return Make(std::move(child), hook_);
     }
+    // Open with the right to traverse it, which is what entering it takes.
+    SystemError CheckEnterable() override { return {}; }
+    SystemError MakeCurrent() override { return MakeCurrentByHandle(handle_.Get()); }
+    DirectoryIdentity Identity() const override { return identity_; }
+    // The handle stays: the budget is never spent.
+    void GiveUpDescriptor() override {}
+    SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
-    HANDLE Get() const { return handle_.Get(); }
-    const Hook& GetHook() const { return hook_; }
+    static Opened Make(Handle handle, const Hook& hook) {
+        DirectoryIdentity identity;
+        if (const SystemError error = IdentityByHandle(handle.Get(), identity))
+            return {nullptr, error};
+        return {std::make_unique<Win32Directory>(std::move(handle), hook, identity), {}};
+    }
 
   private:
     Handle handle_;
     const Hook& hook_;
-};
-
-class Win32Directory final : public OpenDirectory {
-  public:
-    Win32Directory(Handle handle, const Hook& hook) : directory_(std::move(handle), hook) {}
-
-    SystemError MakeCurrent() override { return MakeCurrentByHandle(directory_.Get()); }
-    SystemError List(Listing& out) override { return directory_.List(out); }
-    SystemError Rename(std::string_view from, std::string_view to) override {
-        return directory_.Rename(from, to);
-    }
-    Opened OpenSubdirectory(std::string_view name) override {
-        Handle child;
-        if (const SystemError error = directory_.OpenSubdirectory(name, child))
-            return {nullptr, error};
-        if (!child)
-            return {};
-        return {std::make_unique<Win32Directory>(std::move(child), directory_.GetHook()), {}};
-    }
-
-  private:
-    DirectoryByHandle directory_;
-};
-
-// Handles are no scarce resource on Windows: a directory keeps its own for as long as it
-// is open, and its budget is far beyond what any walk holds.
-constexpr std::size_t kDetachedBudget = 1 << 16;
-
-class Win32DetachedDirectory final : public DetachedDirectory {
-  public:
-    Win32DetachedDirectory(Handle handle, const Hook& hook, DirectoryIdentity identity)
-        : directory_(std::move(handle), hook), identity_(identity) {}
-
-    // Open with the right to traverse it, which is what entering it takes.
-    SystemError CheckEnterable() override { return {}; }
-    SystemError List(Listing& out) override { return directory_.List(out); }
-    SystemError Rename(std::string_view from, std::string_view to) override {
-        return directory_.Rename(from, to);
-    }
-    DetachedOpened OpenSubdirectory(std::string_view name) override {
-        Handle child;
-        if (const SystemError error = directory_.OpenSubdirectory(name, child))
-            return {nullptr, error};
-        if (!child)
-            return {};
-        DirectoryIdentity identity;
-        if (const SystemError error = IdentityByHandle(child.Get(), identity))
-            return {nullptr, error};
-        return {std::make_unique<Win32DetachedDirectory>(std::move(child), directory_.GetHook(),
-                                                         identity),
-                {}};
-    }
-    DirectoryIdentity Identity() const override { return identity_; }
-    // The handle stays: the budget is never spent.
-    void GiveUpDescriptor() override {}
-    SystemError TakeBackFrom(DetachedDirectory&) override { return {}; }
-
-  private:
-    DirectoryByHandle directory_;
     DirectoryIdentity identity_;
 };
 
@@ -129,23 +85,7 @@ Opened Win32FileSystem::Open(const std::string& path) {
     Handle handle;
     if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
         return {nullptr, error};
-    return {std::make_unique<Win32Directory>(std::move(handle), beforeOpeningSubdirectory), {}};
-}
-
-DetachedOpened Win32FileSystem::OpenDetached(const std::string& path) {
-    Handle handle;
-    if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
-        return {nullptr, error};
-    DirectoryIdentity identity;
-    if (const SystemError error = IdentityByHandle(handle.Get(), identity))
-        return {nullptr, error};
-    return {std::make_unique<Win32DetachedDirectory>(std::move(handle), beforeOpeningSubdirectory,
-                                                     identity),
-            {}};
-}
-
-std::size_t Win32FileSystem::DetachedBudget() {
-    return kDetachedBudget;
+    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory);
 }
 
 SystemError Win32FileSystem::CurrentDirectory(std::string& out) {

@@ -19,8 +19,10 @@ class Win32FileSystem final : public FileSystem {
     SystemError FindDirectory(const std::string& path) override;
     // Every logical drive, "C:\" and so on, with its label where it has a medium.
     std::vector<Volume> Volumes() override;
-    DetachedOpened OpenDetached(const std::string& path) override;
-    std::size_t DetachedBudget() override;
+    // Handles are no scarce resource: each open directory keeps its own, and the budget is
+    // far beyond what a walk holds.
+    std::size_t DescriptorBudget() override { return std::size_t{1} << 20; }
+    bool WalksOnThreads() override { return true; }
 
     // For tests: called with a subdirectory's name just before the walk opens it, which
     // is after its parent's listing.

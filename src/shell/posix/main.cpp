@@ -75,16 +75,16 @@ int Run(const std::vector<std::string>& items, const std::string& title, kalvix:
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                             : static_cast<kalvix::FileSystem&>(system);
-    const std::string startDirectory = kalvix::StartDirectory(fileSystem);
+    // The run stays in the working directory and opens a relative directory from there.
     kalvix::HeadlessHost host(fileSystem, &report, jobs);
     try {
-        kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
+        kalvix::PerformCommandLine(items, std::string(), fileSystem, host);
     } catch (const std::exception& error) {
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
         if (dryRun || !DisplayNamed())
             return kalvix::kExitRunFailed;
-        return ShowWindow(items, title, startDirectory, &error);
+        return ShowWindow(items, title, kalvix::StartDirectory(fileSystem), &error);
     }
     return report.PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
 }
