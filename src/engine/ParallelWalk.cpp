@@ -258,6 +258,8 @@ class Worker {
     void Rename(Frame& frame) {
         const Node& node = *frame.node;
         const Listing& listing = node.listing;
+        if (pass_.report != nullptr)
+            pass_.report->Examined(frame.path, listing.Size());
         taken_.Reset();
         std::size_t child = 0;
         for (std::size_t i = 0; i < listing.Size(); ++i) {

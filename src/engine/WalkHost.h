@@ -2,6 +2,7 @@
 // command-line run without a display, and to the report a command-line run writes.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "FileSystem.h"
@@ -36,6 +37,9 @@ class WalkReport {
     virtual void NotDone(const FileError& error) = 0;
     // The entry at `from` is at `to` now.
     virtual void Renamed(std::string_view /*from*/, std::string_view /*to*/) {}
+    // `entries` more entries were examined, at `where`: an entry's path, or the directory
+    // whose listing they were. Called from the walk's threads; it must cost next to nothing.
+    virtual void Examined(std::string_view /*where*/, std::size_t /*entries*/) {}
 };
 
 }  // namespace kalvix

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ProcessDirectory.h"
+#include "ProgressLine.h"
+#include "RunOutcome.h"
 
 namespace kalvix {
 
@@ -20,21 +22,39 @@ class RunReport final : public WalkReport {
 
     void NotDone(const FileError& error) override;
     void Renamed(std::string_view from, std::string_view to) override;
+    void Examined(std::string_view where, std::size_t entries) override;
     // The error that ended the run.
     void Failed(const std::exception& error);
 
-    // True when some name kept its Russian letters or some directory was not listed.
-    bool PassedOver() const;
+    // Merges what the run met besides its lines.
+    void Met(RunOutcome outcome);
+    // PassedOver when some name kept its Russian letters or some directory was not listed,
+    // InOutError once the run has failed.
+    RunOutcome Outcome() const;
+    // The errno of the first line that could not be written, which ends the run as an
+    // input/output error; 0 when every line went out.
+    int WriteError() const;
+
+    // Counts the run in `progress` from now on.
+    void CountIn(ProgressCounter* progress);
+    // Draws the progress as a status line on the lines' stream, `width` columns wide; a
+    // line written after it clears it first.
+    void DrawProgress(std::size_t width);
+    // Clears the status line, and writes the progress's summary line.
+    void EndProgress();
 
   private:
-    void Write(std::ostream& out, std::string line, bool passedOver);
+    void Write(std::ostream& out, std::string line, RunOutcome met);
 
     std::string title_;
     std::ostream& out_;
     std::ostream* renames_;
     // The walk's threads report at once: each line goes out whole, one at a time.
     mutable std::mutex mutex_;
-    bool passedOver_ = false;
+    RunOutcome outcome_ = RunOutcome::Complete;
+    int writeError_ = 0;
+    ProgressCounter* progress_ = nullptr;
+    bool statusShown_ = false;
 };
 
 }  // namespace kalvix

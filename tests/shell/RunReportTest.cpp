@@ -4,8 +4,10 @@
 
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "SystemErrors.h"
@@ -20,7 +22,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
     const SystemError kTaken = NameTakenError();
     std::ostringstream errors, renames;
     RunReport report("kalvix", errors, &renames);
-    EXPECT_FALSE(report.PassedOver());
+    EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
     {
         std::vector<std::jthread> threads;
         for (int t = 0; t < kThreads; ++t)
@@ -32,7 +34,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
                 }
             });
     }
-    EXPECT_TRUE(report.PassedOver());
+    EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
     std::map<std::string, int> counted;
     for (const std::string& text : {errors.str(), renames.str()}) {
         std::istringstream in(text);
@@ -45,6 +47,93 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
         EXPECT_EQ(counted["kalvix: " + path + ": not renamed: " + SystemErrorText(kTaken)], kLines);
         EXPECT_EQ(counted[path + " -> " + path + "-new"], kLines);
     }
+}
+
+// The outcome is the heaviest of what the run met, whatever the order it came in.
+TEST(RunReport, TheOutcomeIsTheHeaviestMet) {
+    const SystemError kTaken = NameTakenError();
+    std::ostringstream errors;
+    RunReport report("kalvix", errors);
+    report.Renamed("/a", "/b");
+    EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
+    report.NotDone({Operation::List, "/d", kTaken});
+    EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
+    report.Failed(std::runtime_error("broken"));
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    report.NotDone({Operation::Rename, "/e", kTaken});
+    report.Met(RunOutcome::Complete);
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    EXPECT_EQ(report.WriteError(), 0);
+}
+
+TEST(RunReport, ALineThatCannotBeWrittenEndsTheRunAsAnInputOutputError) {
+    std::ostringstream errors, renames;
+    renames.setstate(std::ios::badbit);
+    RunReport report("kalvix", errors, &renames);
+    report.Renamed("/a", "/b");
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    EXPECT_NE(report.WriteError(), 0);
+}
+
+// The status line is drawn over itself, cleared before any other line and at the end,
+// where the summary stays.
+TEST(RunReport, TheStatusLineMakesWayForLinesAndTheSummary) {
+    std::ostringstream errors, renames;
+    RunReport report("kalvix", errors, &renames);
+    ProgressCounter progress;
+    report.CountIn(&progress);
+    report.Examined("/t/Ель", 1);
+    report.Renamed("/t/Ель", "/t/El");
+    report.DrawProgress(80);
+    report.DrawProgress(80);
+    report.NotDone({Operation::Rename, "/t/Мат", NameTakenError()});
+    report.Examined("/t/Мат", 2);
+    report.DrawProgress(80);
+    report.EndProgress();
+    const std::string taken = SystemErrorText(NameTakenError());
+    EXPECT_EQ(errors.str(),
+              "\r\x1b[K1 examined, 1 renamed, 0 not renamed, 0:00 /t/Ель"
+              "\r\x1b[K1 examined, 1 renamed, 0 not renamed, 0:00 /t/Ель"
+              "\r\x1b[Kkalvix: /t/Мат: not renamed: " +
+                  taken +
+                  "\n"
+                  "\r\x1b[K3 examined, 1 renamed, 1 not renamed, 0:00 /t/Мат"
+                  "\r\x1b[Kkalvix: 3 examined, 1 renamed, 1 not renamed in 0:00\n");
+    // A rename's line on the other stream clears the status line too.
+    report.DrawProgress(80);
+    report.Renamed("/t/a", "/t/b");
+    EXPECT_TRUE(errors.str().ends_with("\r\x1b[K")) << errors.str();
+    EXPECT_EQ(renames.str(), "/t/Ель -> /t/El\n/t/a -> /t/b\n");
+}
+
+TEST(ProgressLine, TheStatusLineFitsTheTerminal) {
+    using std::chrono::seconds;
+    const ProgressCounts counts{12, 3, 1};
+    const std::string head = "12 examined, 3 renamed, 1 not renamed, 1:05";
+    EXPECT_EQ(ProgressStatus(counts, seconds(65), "/srv/a", 80), head + " /srv/a");
+    EXPECT_EQ(ProgressStatus(counts, seconds(65), "", 80), head);
+    // The path loses its beginning; the last column stays free: 59 columns on 60.
+    const std::string cut = ProgressStatus(counts, seconds(65), "/srv/music/Альбом/Песня.mp3", 60);
+    EXPECT_EQ(cut, head + " ...ом/Песня.mp3");
+    EXPECT_EQ(ProgressStatus(counts, seconds(5), "/x", 20), "12 examined, 3 rena");
+    // One line whatever the path holds.
+    EXPECT_EQ(ProgressStatus(counts, seconds(0), "/a\nb", 80),
+              "12 examined, 3 renamed, 1 not renamed, 0:00 $'/a\\nb'");
+    EXPECT_EQ(ProgressSummary("kalvix", counts, seconds(3725)),
+              "kalvix: 12 examined, 3 renamed, 1 not renamed in 62:05");
+}
+
+TEST(RunOutcome, ExitStatuses) {
+    const std::pair<RunOutcome, int> statuses[] = {
+        {RunOutcome::Complete, 0},
+        {RunOutcome::PassedOver, 3},
+        {RunOutcome::InOutError, 1},
+        {RunOutcome::UsageError, 2},
+    };
+    for (const auto& [outcome, status] : statuses)
+        EXPECT_EQ(ExitStatus(outcome), status);
+    EXPECT_EQ(Merged(RunOutcome::UsageError, RunOutcome::PassedOver), RunOutcome::UsageError);
+    EXPECT_EQ(Merged(RunOutcome::PassedOver, RunOutcome::InOutError), RunOutcome::InOutError);
 }
 
 }  // namespace
