@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InOutError.h"
+#include "ParallelWalk.h"
 #include "RecordingWalk.h"
 #include "SystemErrors.h"
 #include "TempTree.h"
@@ -184,6 +185,55 @@ TEST_F(Win32Walk, ATreeFarDeeperThanMaxPathIsRenamedToItsEnd) {
         renamed += "Katalog-s-dlinnim-imenem" + std::to_string(i) + "/";
     EXPECT_EQ(tree_.Read(renamed + "Faiyl.txt"), "leaf");
     EXPECT_TRUE(report_.lines.empty());
+}
+
+// The parallel walk on Windows' file system: the sequential walk's result, on threads
+// where the tree allows it.
+TEST(Win32ParallelWalk, RenamesExactlyAsTheSequentialWalk) {
+    const struct {
+        std::size_t jobs;
+        bool noEnter;
+        WalkMode mode;
+    } cases[] = {
+        {4, false, WalkMode::Parallel},
+        {1, false, WalkMode::Sequential},
+        {4, true, WalkMode::Sequential},  // nothing to enter: no threads
+    };
+    for (const auto& c : cases) {
+        TempTree sequentialTree, parallelTree;
+        for (const TempTree* tree : {&sequentialTree, &parallelTree}) {
+            for (int i = 0; i < 20; ++i) {
+                const std::string directory =
+                    "Папка" + std::to_string(i % 7) + "/Дом" + std::to_string(i % 3) + "/";
+                tree->File(directory + "Файл" + std::to_string(i) + ".txt");
+                tree->File(directory + "Мат" + std::to_string(i) + ".txt");
+                tree->File(directory + "MAT" + std::to_string(i) + ".TXT");  // taken
+            }
+        }
+        RecordingHost sequentialHost, parallelHost;
+        sequentialHost.noRename = parallelHost.noRename = false;
+        sequentialHost.noEnter = parallelHost.noEnter = c.noEnter;
+        RecordingReport sequentialReport, parallelReport;
+        Win32FileSystem sequentialSystem, parallelSystem;
+        ProcessDirectory(sequentialTree.Root(), sequentialHost, sequentialSystem,
+                         &sequentialReport);
+        EXPECT_EQ(ProcessDirectoryInParallel(parallelTree.Root(), parallelHost, parallelSystem,
+                                             &parallelReport, c.jobs),
+                  c.mode)
+            << c.jobs;
+        EXPECT_EQ(parallelTree.Entries(), sequentialTree.Entries()) << c.jobs;
+        EXPECT_TRUE(parallelTree.Entries().contains("Papka4/Dom1/Faiyl4.txt") || c.noEnter);
+        const auto relative = [](std::vector<std::string> lines, const TempTree& tree) {
+            for (std::string& line : lines)
+                line = line.substr(tree.Root().size());
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        EXPECT_EQ(relative(parallelReport.lines, parallelTree),
+                  relative(sequentialReport.lines, sequentialTree));
+        EXPECT_EQ(parallelReport.lines.empty(), c.noEnter);
+        EXPECT_TRUE(parallelHost.enabled);
+    }
 }
 
 TEST(Win32FileSystemQueries, CurrentDirectoryDirectoriesAndDrives) {
