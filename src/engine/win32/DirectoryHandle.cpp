@@ -90,16 +90,17 @@ SystemError NameOf(HANDLE handle, std::wstring& out) {
 // False when `entry`, opened as `name` relative to `directory`, is not that entry: the
 // system followed a link. Where the system cannot name the handles, it is taken at its
 // word that it opened the entry itself.
-bool IsEntryItself(HANDLE directory, HANDLE entry, std::wstring_view name) {
-    std::wstring parentPath;
+bool IsEntryItself(HeldDirectory& directory, HANDLE entry, std::wstring_view name) {
+    const std::wstring* parentPath = directory.Path();
     std::wstring entryPath;
-    if (NameOf(directory, parentPath) || NameOf(entry, entryPath))
+    if (parentPath == nullptr || NameOf(entry, entryPath))
         return true;
-    if (parentPath.empty() || parentPath.back() != L'\\')
-        parentPath.push_back(L'\\');
-    return entryPath.size() == parentPath.size() + name.size() &&
-           SameName(std::wstring_view(entryPath).substr(0, parentPath.size()), parentPath) &&
-           SameName(std::wstring_view(entryPath).substr(parentPath.size()), name);
+    const std::size_t separator = parentPath->empty() || parentPath->back() != L'\\' ? 1 : 0;
+    const std::size_t base = parentPath->size() + separator;
+    return entryPath.size() == base + name.size() &&
+           SameName(std::wstring_view(entryPath).substr(0, parentPath->size()), *parentPath) &&
+           (separator == 0 || entryPath[parentPath->size()] == L'\\') &&
+           SameName(std::wstring_view(entryPath).substr(base), name);
 }
 
 EntryKind KindOf(DWORD attributes) {
@@ -114,6 +115,14 @@ bool IsHidden(DWORD attributes) {
 }
 
 }  // namespace
+
+const std::wstring* HeldDirectory::Path() {
+    if (!asked_) {
+        asked_ = true;
+        known_ = !NameOf(handle_.Get(), path_);
+    }
+    return known_ ? &path_ : nullptr;
+}
 
 void Handle::Close() {
     if (handle_ != nullptr)
@@ -146,11 +155,11 @@ SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out) {
     return {};
 }
 
-SystemError OpenSubdirectoryByHandle(HANDLE directory, std::wstring_view name, Handle& out,
+SystemError OpenSubdirectoryByHandle(HeldDirectory& directory, std::wstring_view name, Handle& out,
                                      Reached& reached) {
     Handle opened;
     if (const SystemError error =
-            OpenRelative(directory, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+            OpenRelative(directory.Get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
                          FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, opened))
         return error;
     FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -192,14 +201,14 @@ SystemError ListByHandle(HANDLE directory, Listing& out) {
     }
 }
 
-SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstring_view to) {
+SystemError RenameByHandle(HeldDirectory& directory, std::wstring_view from, std::wstring_view to) {
     Handle entry;
-    if (const SystemError error = OpenRelative(directory, from, DELETE | FILE_READ_ATTRIBUTES,
+    if (const SystemError error = OpenRelative(directory.Get(), from, DELETE | FILE_READ_ATTRIBUTES,
                                                FILE_OPEN_FOR_BACKUP_INTENT, entry)) {
         // A followed link's target may refuse what the link would not (the current
         // directory shares no deletion): the link is what to report.
         Handle probe;
-        if (!OpenRelative(directory, from, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT,
+        if (!OpenRelative(directory.Get(), from, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT,
                           probe) &&
             !IsEntryItself(directory, probe.Get(), from))
             return SystemErrorFromCode(kLinkNotRenamed);
@@ -210,18 +219,18 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
     // The kernel's own call: SetFileInformationByHandle reads the new name as a path of
     // its own on some systems (Wine), where RootDirectory then makes it invalid.
     const std::size_t bytes = to.size() * sizeof(wchar_t);
-    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFORMATION, FileName) + bytes +
-                                  sizeof(wchar_t));
+    // The size of the structure and the name, as the system expects it even where that is
+    // more than the name needs: Wine refuses less than the structure for a one-letter name.
+    const std::size_t size = sizeof(FILE_RENAME_INFORMATION) + bytes;
+    std::vector<std::byte> buffer(size);
     auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = directory;
+    rename->RootDirectory = directory.Get();
     rename->FileNameLength = static_cast<ULONG>(bytes);
     std::memcpy(rename->FileName, to.data(), bytes);
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status = NtSetInformationFile(
-        entry.Get(), &io, rename,
-        static_cast<ULONG>(offsetof(FILE_RENAME_INFORMATION, FileName) + bytes),
-        FileRenameInformation);
+    const NTSTATUS status = NtSetInformationFile(entry.Get(), &io, rename, static_cast<ULONG>(size),
+                                                 FileRenameInformation);
     return NT_SUCCESS(status) ? SystemError{} : FromStatus(status);
 }
 

@@ -40,6 +40,24 @@ class Handle {
     HANDLE handle_ = nullptr;
 };
 
+// An open directory's handle, and its path within its volume once it has been asked for:
+// the walk renames neither a directory it is in nor one of those that hold it, so the path
+// stays, unless something else moves the directory, when a check against it fails safe.
+class HeldDirectory {
+  public:
+    explicit HeldDirectory(Handle handle) : handle_(std::move(handle)) {}
+
+    HANDLE Get() const { return handle_.Get(); }
+    // Its path, "\\dir\\sub"; null when the system cannot name it.
+    const std::wstring* Path();
+
+  private:
+    Handle handle_;
+    std::wstring path_;
+    bool asked_ = false;
+    bool known_ = false;
+};
+
 // The directory at the absolute `path`, links in it followed, opened to be listed and
 // entered; however long the path. ERROR_DIRECTORY for an entry of another kind.
 SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out);
@@ -51,7 +69,7 @@ enum class Reached {
 };
 
 // Opens the subdirectory `name` of `directory` to be listed and entered.
-SystemError OpenSubdirectoryByHandle(HANDLE directory, std::wstring_view name, Handle& out,
+SystemError OpenSubdirectoryByHandle(HeldDirectory& directory, std::wstring_view name, Handle& out,
                                      Reached& reached);
 
 // Fills `out` with every entry of `directory` in the file system's order.
@@ -60,7 +78,7 @@ SystemError ListByHandle(HANDLE directory, Listing& out);
 // Renames the entry `from` of `directory` to `to`, never replacing an existing entry and
 // never renaming what a link points at: a link the system follows when told not to keeps
 // its name, with kLinkNotRenamed.
-SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstring_view to);
+SystemError RenameByHandle(HeldDirectory& directory, std::wstring_view from, std::wstring_view to);
 
 // The error of an entry that is a link the system will not rename as itself (Wine does
 // so with a Linux symbolic link): the name of the file cannot be resolved by the system.

@@ -37,11 +37,11 @@ std::wstring FullPath(const std::wstring& path) {
 class Win32Directory final : public Directory {
   public:
     Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
-        : handle_(std::move(handle)), hook_(hook), identity_(identity) {}
+        : directory_(std::move(handle)), hook_(hook), identity_(identity) {}
 
-    SystemError List(Listing& out) override { return ListByHandle(handle_.Get(), out); }
+    SystemError List(Listing& out) override { return ListByHandle(directory_.Get(), out); }
     SystemError Rename(std::string_view from, std::string_view to) override {
-        return RenameByHandle(handle_.Get(), WideFromUtf8(from), WideFromUtf8(to));
+        return RenameByHandle(directory_, WideFromUtf8(from), WideFromUtf8(to));
     }
     // Neither directory nor error for a link, which is not entered.
     Opened OpenSubdirectory(std::string_view name) override {
@@ -50,7 +50,7 @@ class Win32Directory final : public Directory {
         Handle child;
         Reached reached = Reached::Entry;
         if (const SystemError error =
-                OpenSubdirectoryByHandle(handle_.Get(), WideFromUtf8(name), child, reached))
+                OpenSubdirectoryByHandle(directory_, WideFromUtf8(name), child, reached))
             return {nullptr, error};
         if (!child)
             return {};
@@ -58,7 +58,7 @@ class Win32Directory final : public Directory {
     }
     // Open with the right to traverse it, which is what entering it takes.
     SystemError CheckEnterable() override { return {}; }
-    SystemError MakeCurrent() override { return MakeCurrentByHandle(handle_.Get()); }
+    SystemError MakeCurrent() override { return MakeCurrentByHandle(directory_.Get()); }
     DirectoryIdentity Identity() const override { return identity_; }
     // The handle stays: the budget is never spent.
     void GiveUpDescriptor() override {}
@@ -72,7 +72,7 @@ class Win32Directory final : public Directory {
     }
 
   private:
-    Handle handle_;
+    HeldDirectory directory_;
     const Hook& hook_;
     DirectoryIdentity identity_;
 };
