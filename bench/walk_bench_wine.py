@@ -3,11 +3,12 @@
 cores the process may use) under Wine, on fresh generated trees.
 
     bench/walk_bench_wine.py [--kalvix build-windows/kalvix.exe] [-n 10000] [--runs 5]
-                             [--shared ../shared] [--tmp /dev/shm]
+                             [--shared ../shared] [--tmp /dev/shm] [--against OTHER_EXE]
 
 One Wine session (tests/win32/wine_session.sh) serves every run. Every timed run gets a
-tree of its own, built by the shared generator just before it; the two take turns, after
-a run over an empty directory that prices Wine's start. Prints the median wall times.
+tree of its own, built by the shared generator just before it; the runs take turns, after
+a run over an empty directory that prices Wine's start. --against times another build's
+`r o TREE` (an earlier commit's, say) in the same turns. Prints the median wall times.
 """
 import argparse
 import os
@@ -38,6 +39,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--shared", default=os.path.join(REPO, "..", "shared"))
     ap.add_argument("--tmp", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    ap.add_argument("--against", help="another kalvix.exe to time beside it")
     args = ap.parse_args()
     kalvix = os.path.abspath(args.kalvix)
     work = tempfile.mkdtemp(prefix="kalvix-wine-bench-", dir=args.tmp)
@@ -46,15 +48,19 @@ def main():
     try:
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
-        times = {"start (empty directory)": [], "--jobs 1": [], "default": []}
+        runs = [("--jobs 1", kalvix, ["--jobs", "1"]), ("default", kalvix, [])]
+        if args.against:
+            runs.append(("--against, r o", os.path.abspath(args.against), []))
+        times = {"start (empty directory)": []}
+        times.update({name: [] for name, _, _ in runs})
         for run in range(args.runs):
             times["start (empty directory)"].append(
                 timed(state, kalvix, ["r", "o", "Z:" + empty.replace("/", "\\")])[0])
-            for name, options in (("--jobs 1", ["--jobs", "1"]), ("default", [])):
+            for name, program, options in runs:
                 tree = os.path.join(work, "tree")
                 subprocess.run([sys.executable, os.path.join(args.shared, "bench", "gen_tree.py"),
                                 tree, "-n", str(args.n)], check=True, stderr=subprocess.DEVNULL)
-                seconds, code = timed(state, kalvix,
+                seconds, code = timed(state, program,
                                       options + ["r", "o", "Z:" + tree.replace("/", "\\")])
                 if code not in (0, 3):
                     sys.exit("%s: exit %d" % (name, code))

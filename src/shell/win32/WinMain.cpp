@@ -88,7 +88,10 @@ void AttachParentConsole() {
     bool missing = false;
     for (const DWORD stream : streams)
         missing = missing || !IsUsable(GetStdHandle(stream));
-    if (!missing || !AttachConsole(ATTACH_PARENT_PROCESS))
+    if (!missing)
+        return;
+    // Access denied: the process has a console already (Wine hands a console's own to it).
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
         return;
     for (const DWORD stream : streams) {
         if (IsUsable(GetStdHandle(stream)))

@@ -300,6 +300,46 @@ TEST(CommandLineRun, ProgramOptionsWriteToStandardOutput) {
     EXPECT_TRUE(version.boxes.empty());
 }
 
+// Started from a console with no standard output of its own, as a console starts a program
+// of the GUI subsystem, the program writes its text to that console.
+TEST(CommandLineRun, ProgramOptionsWriteToTheConsoleTheyWereStartedFrom) {
+    const HANDLE savedOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE savedErrors = GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE savedInput = GetStdHandle(STD_INPUT_HANDLE);
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // and none: the program finds the console
+    std::wstring line = WideFromUtf8("\"" + Executable() + "\" --version");
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &info));
+    const auto cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
+    std::wstring screen(cells, L' ');
+    DWORD read = 0;
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(console, screen.data(), cells, COORD{0, 0}, &read));
+    CloseHandle(console);
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, savedOutput);
+    SetStdHandle(STD_ERROR_HANDLE, savedErrors);
+    SetStdHandle(STD_INPUT_HANDLE, savedInput);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(screen.find(L"kalvix (Kalvix Renamer) "), std::wstring::npos) << Utf8FromWide(screen);
+}
+
 // --dry-run prints what it would rename and renames nothing; --verbose prints what it
 // renames; --jobs walks on threads to the same end.
 TEST(CommandLineRun, DryRunVerboseAndJobs) {
