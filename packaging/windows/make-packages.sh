@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows release of BUILD_DIR's kalvix.exe in BUILD_DIR/packages: the zip
-# kalvix-VERSION-win64.zip, whose folder kalvix-VERSION-win64/ holds the program and its
-# README, and the installer kalvix-VERSION-win64-setup.exe.
+# kalvix-VERSION-win64.zip, whose folder kalvix-VERSION-win64/ holds the program, its
+# README and its licence, and the installer kalvix-VERSION-win64-setup.exe.
 # Usage: make-packages.sh BUILD_DIR VERSION
 set -euo pipefail
 for tool in makensis zip; do
@@ -19,6 +19,8 @@ stage=$(mktemp -d "$out/.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
 cp "$build/kalvix.exe" "$here/README.txt" "$stage/$name/"
+# The licence with Windows' line ends, as Notepad of older systems shows no other.
+sed 's/$/\r/' "$here/../../LICENSE" >"$stage/$name/LICENSE.txt"
 (cd "$stage" && zip -q -r -X "$name.zip" "$name")
 makensis -V2 -WX -DVERSION="$version" -DINPUT="$stage/$name" -DOUTFILE="$stage/$name-setup.exe" \
     "$here/kalvix.nsi"

@@ -22,7 +22,8 @@ class TempTree {
     // Creates a file (and its parent directories) holding `content`, by default its own path.
     void File(const std::string& relative, const std::string& content = {}) const;
     void Dir(const std::string& relative) const;
-    // A symbolic link; Linux only, as Windows' tests never hold Linux links.
+    // A symbolic link; on Windows `target` is an absolute path, and under Wine the link is a
+    // Linux one, which Wine shows as a reparse point when it points at a directory.
     void Link(const std::string& relative, const std::string& target) const;
     std::string Read(const std::string& relative) const;
 

@@ -2,30 +2,16 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "DirectoryHandle.h"
 #include "Wide.h"
 #include "Win32Errors.h"
 
 namespace kalvix {
 namespace {
 
-EntryKind KindOf(DWORD attributes) {
-    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return directory ? EntryKind::LinkToDirectory : EntryKind::OtherLink;
-    return directory ? EntryKind::Directory : EntryKind::File;
-}
-
-bool IsHidden(DWORD attributes) {
-    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-}
-
-std::wstring Child(const std::wstring& directory, std::string_view name) {
-    std::wstring path = directory;
-    if (path.empty() || path.back() != L'\\')
-        path.push_back(L'\\');
-    path += WideFromUtf8(name);
-    return path;
-}
+using Hook = std::function<void(std::string_view name)>;
 
 // The attributes of what `path` names, links followed as Windows follows them.
 SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
@@ -50,73 +36,56 @@ std::wstring FullPath(const std::wstring& path) {
 
 class Win32Directory final : public Directory {
   public:
-    explicit Win32Directory(std::wstring path) : path_(std::move(path)) {
-        // "C:\" keeps its separator: alone, "C:" names the drive's current directory.
-        if (path_.size() > 3 && path_.back() == L'\\')
-            path_.pop_back();
+    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
+        : directory_(std::move(handle)), hook_(hook), identity_(identity) {}
+
+    SystemError List(Listing& out) override { return ListByHandle(directory_.Get(), out); }
+    // The entry is opened as itself, whatever its kind.
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
+        return RenameByHandle(directory_.Get(), WideFromUtf8(from), WideFromUtf8(to));
     }
-
-    SystemError MakeCurrent() override {
-        const std::wstring current = path_.back() == L'\\' ? path_ : path_ + L'\\';
-        return SetCurrentDirectoryW(current.c_str()) ? SystemError{} : LastSystemError();
+    // Neither directory nor error for a link, which is not entered.
+    Opened OpenSubdirectory(std::string_view name) override {
+        if (hook_)
+            hook_(name);
+        Handle child;
+        Reached reached = Reached::Entry;
+        if (const SystemError error =
+                OpenSubdirectoryByHandle(directory_.Get(), WideFromUtf8(name), child, reached))
+            return {nullptr, error};
+        if (!child)
+            return {};
+        return Make(std::move(child), hook_);
     }
-
-    // Whether a directory held by its path can be entered is known by entering it.
-    SystemError CheckEnterable() override { return MakeCurrent(); }
-
-    // Held by its path: no identity known, nothing to give up or take back.
+    // The child, when it is still the entry, takes the handle opened here: one opened
+    // before its parent renamed it no longer renames under Wine, whose server renames
+    // through the path a directory had when its handle was opened (and then reports an
+    // invalid handle), and the parallel walk renames a directory the scan opened.
     bool StillHolds(std::string_view name, const Directory& child) override {
-        return static_cast<const Win32Directory&>(child).path_ == Child(path_, name);
+        const auto& held = static_cast<const Win32Directory&>(child);
+        return OpenSameSubdirectory(directory_.Get(), WideFromUtf8(name), held.identity_,
+                                    held.directory_);
     }
-    DirectoryIdentity Identity() const override { return {}; }
-    bool Remote() override { return false; }
+    // Open with the right to traverse it, which is what entering it takes.
+    SystemError CheckEnterable() override { return {}; }
+    SystemError MakeCurrent() override { return MakeCurrentByHandle(directory_.Get()); }
+    DirectoryIdentity Identity() const override { return identity_; }
+    bool Remote() override { return IsRemoteByHandle(directory_.Get()); }
+    // The handle stays: the budget is never spent.
     void GiveUpDescriptor() override {}
     SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
-    SystemError List(Listing& out) override {
-        out.Clear();
-        WIN32_FIND_DATAW data;
-        const std::wstring pattern = Child(path_, "*.*");
-        const HANDLE find =
-            FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE) {
-            // An empty root lists nothing at all, which is no failure.
-            const DWORD code = GetLastError();
-            return code == ERROR_FILE_NOT_FOUND ? SystemError{} : SystemErrorFromCode(code);
-        }
-        SystemError error;
-        do {
-            out.Add(Utf8FromWide(data.cFileName), KindOf(data.dwFileAttributes),
-                    IsHidden(data.dwFileAttributes));
-        } while (FindNextFileW(find, &data));
-        if (const DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES)
-            error = SystemErrorFromCode(code);
-        FindClose(find);
-        return error;
-    }
-
-    // MoveFileW never replaces an existing entry, whatever its letter case.
-    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
-        return MoveFileW(Child(path_, from).c_str(), Child(path_, to).c_str()) ? SystemError{}
-                                                                               : LastSystemError();
-    }
-
-    Opened OpenSubdirectory(std::string_view name) override {
-        std::wstring path = Child(path_, name);
-        DWORD attributes = 0;
-        if (const SystemError error = AttributesOf(path, attributes))
+    static Opened Make(Handle handle, const Hook& hook) {
+        DirectoryIdentity identity;
+        if (const SystemError error = IdentityByHandle(handle.Get(), identity))
             return {nullptr, error};
-        // A reparse point by now is not entered, as no link is.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-            return {};
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return {nullptr, SystemErrorFromCode(ERROR_DIRECTORY)};
-        return {std::make_unique<Win32Directory>(std::move(path)), {}};
+        return {std::make_unique<Win32Directory>(std::move(handle), hook, identity), {}};
     }
 
   private:
-    std::wstring path_;
+    mutable Handle directory_;  // renewed by the parent's StillHolds
+    const Hook& hook_;
+    DirectoryIdentity identity_;
 };
 
 }  // namespace
@@ -124,13 +93,10 @@ class Win32Directory final : public Directory {
 Opened Win32FileSystem::Open(const std::string& path) {
     // The full path, so that "X:" is the drive's own current directory, as entering it
     // would make current, and no longer means something else once another is current.
-    std::wstring wide = FullPath(WideFromUtf8(path));
-    DWORD attributes = 0;
-    if (const SystemError error = AttributesOf(wide, attributes))
+    Handle handle;
+    if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
         return {nullptr, error};
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return {nullptr, SystemErrorFromCode(ERROR_DIRECTORY)};
-    return {std::make_unique<Win32Directory>(std::move(wide)), {}};
+    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory);
 }
 
 SystemError Win32FileSystem::CurrentDirectory(std::string& out) {

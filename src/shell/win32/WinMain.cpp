@@ -1,20 +1,28 @@
 // The program's entry on Windows: the command line as the system hands it over, split by
-// the program's own rule; the window, through which a command-line run goes unseen.
+// the program's own rule; a command-line run, made without the window, which opens only to
+// show how the run failed; or the window.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <objbase.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "HandleStream.h"
+#include "HeadlessHost.h"
+#include "ProgressLine.h"
 #include "RunReport.h"
+#include "SystemErrors.h"
 #include "Unit1.h"
 #include "Usage.h"
 #include "Wide.h"
+#include "Win32Errors.h"
 #include "Win32FileSystem.h"
 
 namespace {
@@ -68,30 +76,165 @@ int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) 
     return status;
 }
 
+bool IsUsable(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// A program of the GUI subsystem started from a console has no standard output or error
+// there: it writes to the console it was started from, unless they were redirected.
+void AttachParentConsole() {
+    const DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    bool missing = false;
+    for (const DWORD stream : streams)
+        missing = missing || !IsUsable(GetStdHandle(stream));
+    if (!missing)
+        return;
+    // Access denied: the process has a console already (Wine hands a console's own to it).
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+        return;
+    for (const DWORD stream : streams) {
+        if (IsUsable(GetStdHandle(stream)))
+            continue;
+        const HANDLE console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE)
+            SetStdHandle(stream, console);
+    }
+}
+
+// Writes --help's or --version's text to standard output; with none (a start from the
+// Run box), it shows in a box. A text that does not arrive whole is an error.
+kalvix::RunOutcome Print(kalvix::HandleStream& out, kalvix::HandleStream& errors,
+                         const std::string& text, const std::string& title) {
+    if (!out.IsOpen()) {
+        MessageBoxW(nullptr, kalvix::WideFromUtf8(text).c_str(),
+                    kalvix::WideFromUtf8(title).c_str(), MB_OK | MB_ICONINFORMATION);
+        return kalvix::RunOutcome::Complete;
+    }
+    out << text << std::flush;
+    if (out)
+        return kalvix::RunOutcome::Complete;
+    errors << title << ": write error: " << kalvix::SystemErrorText(kalvix::LastSystemError())
+           << '\n';
+    return kalvix::RunOutcome::InOutError;
+}
+
+// The columns of the console on standard error; 80 when it does not say.
+std::size_t ConsoleWidth(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info))
+        return 80;
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    return width > 0 ? static_cast<std::size_t>(width) : 80;
+}
+
+// The --progress line: redrawn on a console that takes the terminal's sequences while the
+// run goes, then its summary line.
+class Progress {
+  public:
+    Progress(kalvix::RunReport& report, bool wanted, const kalvix::HandleStream& errors)
+        : report_(report) {
+        if (!wanted)
+            return;
+        counter_.emplace();
+        report_.CountIn(&*counter_);
+        DWORD mode = 0;
+        const HANDLE console = errors.Handle();
+        if (errors.IsConsole() && GetConsoleMode(console, &mode) &&
+            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+            ticker_.emplace([this, console] { report_.DrawProgress(ConsoleWidth(console)); });
+    }
+
+    // The summary, once, before anything else is shown.
+    void End() {
+        ticker_.reset();
+        if (counter_)
+            report_.EndProgress();
+        report_.CountIn(nullptr);
+        counter_.reset();
+    }
+
+  private:
+    kalvix::RunReport& report_;
+    std::optional<kalvix::ProgressCounter> counter_;
+    std::optional<kalvix::ProgressTicker> ticker_;
+};
+
+// The run of a command line, without the window, on the threads --jobs asks for. When it
+// ends with an input/output error and a window may be shown, the window takes the command
+// line up again, as its creation handler does: the renames made are made, and its walk
+// meets the same error, which its box shows. Returns the window's status when it opened.
+std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& report,
+                       Progress& progress) {
+    const kalvix::ProgramOptions& options = invocation.options;
+    kalvix::Win32FileSystem system;
+    kalvix::DryRunFileSystem dryRunSystem(system);
+    kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
+                                                    : static_cast<kalvix::FileSystem&>(system);
+    kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
+    try {
+        kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        // The line keeps the error where a script can read it; the box shows it to a user.
+        report.Failed(error);
+    }
+    if (options.dryRun || options.noWindow)
+        return std::nullopt;
+    progress.End();
+    // Its lines have been written: the window's run says nothing more.
+    kalvix::HandleStream nowhere(nullptr);
+    kalvix::RunReport quiet(kalvix::Application::Title(), nowhere);
+    const int status = RunWindow(invocation.items, &quiet);
+    return quiet.Outcome() == kalvix::RunOutcome::InOutError ? status
+                                                             : kalvix::ExitStatus(report.Outcome());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     kalvix::DeclareDpiAwareness();
     using Action = kalvix::Invocation::Action;
+    using kalvix::ExitStatus;
+    using kalvix::RunOutcome;
+    // The items as the program's own rule splits them, then read as on Linux: the program
+    // options before the first option argument.
     const kalvix::Invocation invocation =
-        kalvix::ReadCommandLine(kalvix::SplitCommandLine(kalvix::Utf8FromWide(GetCommandLineW())));
+        kalvix::ReadArguments(kalvix::SplitCommandLine(kalvix::Utf8FromWide(GetCommandLineW())));
     const std::string title = kalvix::ApplicationTitle(ExecutablePath());
     kalvix::Application::SetTitle(title);
+    if (invocation.action == Action::Window)
+        return RunWindow(invocation.items, nullptr);
+    AttachParentConsole();
+    kalvix::HandleStream out(GetStdHandle(STD_OUTPUT_HANDLE));
     kalvix::HandleStream errors(GetStdHandle(STD_ERROR_HANDLE));
     switch (invocation.action) {
-        case Action::Window:
-            return RunWindow(invocation.items, nullptr);
+        case Action::Help:
+            return ExitStatus(Print(out, errors, kalvix::UsageText(title), title));
+        case Action::Version:
+            return ExitStatus(Print(out, errors, kalvix::VersionText(title), title));
         case Action::UsageError: {
             const std::string text = kalvix::UsageErrorText(title, invocation);
-            errors << text;
-            ShowErrorBox(text, title);
-            return kalvix::ExitStatus(kalvix::RunOutcome::UsageError);
+            errors << text << std::flush;
+            if (!invocation.options.noWindow)
+                ShowErrorBox(text, title);
+            return ExitStatus(RunOutcome::UsageError);
         }
         default:
             break;
     }
     for (const std::string& argument : invocation.ignored)
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
-    kalvix::RunReport report(title, errors);
-    return RunWindow(invocation.items, &report);
+    const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
+    kalvix::RunReport report(title, errors, printRenames ? &out : nullptr);
+    Progress progress(report, invocation.options.progress, errors);
+    const std::optional<int> windowStatus = Run(invocation, report, progress);
+    progress.End();
+    if (report.WriteError() != 0) {
+        errors << title << ": write error: " << std::strerror(report.WriteError()) << '\n';
+        return ExitStatus(report.Outcome());
+    }
+    return windowStatus.value_or(ExitStatus(report.Outcome()));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InOutError.h"
+#include "ParallelWalk.h"
 #include "RecordingWalk.h"
 #include "SystemErrors.h"
 #include "TempTree.h"
@@ -137,6 +138,132 @@ TEST_F(Win32Walk, TheCurrentDirectoryIsTheLastOneEntered) {
     // The file system's own order decides which of A and B comes last.
     EXPECT_TRUE(CurrentDirectory() == tree_.Path("B") || CurrentDirectory() == tree_.Path("A"))
         << CurrentDirectory();
+}
+
+// Between the listing and the entry the directory is moved aside and a link to a directory
+// outside the tree takes its name: the walk goes on without entering either.
+TEST_F(Win32Walk, ADirectorySwappedForALinkAfterItsListingIsNotEntered) {
+    TempTree outside;
+    outside.File("Чужой.txt");
+    tree_.File("Папка/Свой.txt");
+    tree_.File("Файл.txt");
+    host_.noRename = host_.noEnter = false;
+    bool swapped = false;
+    fileSystem_.beforeOpeningSubdirectory = [&](std::string_view name) {
+        if (name != "Papka")
+            return;
+        ASSERT_TRUE(MoveFileW(WideFromUtf8(tree_.Path("Papka")).c_str(),
+                              WideFromUtf8(tree_.Path("Aside")).c_str()));
+        tree_.Link("Papka", outside.Root());
+        swapped = true;
+    };
+    Run(tree_.Root());
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(GetFileAttributesW(WideFromUtf8(tree_.Path("Papka")).c_str()) &
+                  FILE_ATTRIBUTE_REPARSE_POINT,
+              0u);
+    EXPECT_EQ(outside.Entries(), std::set<std::string>{"Чужой.txt"});
+    EXPECT_TRUE(tree_.Entries().contains("Aside/Свой.txt"));
+    EXPECT_TRUE(tree_.Entries().contains("Faiyl.txt"));
+    EXPECT_FALSE(host_.Shown(tree_.Path("Papka/Чужой.txt")));
+    EXPECT_TRUE(report_.lines.empty());
+}
+
+// Each level's name is long: the tree's paths pass MAX_PATH many times over, and the
+// current directory stays where a path got too long for it.
+TEST_F(Win32Walk, ATreeFarDeeperThanMaxPathIsRenamedToItsEnd) {
+    const std::string level = "Каталог-с-длинным-именем";
+    std::string relative;
+    for (int i = 0; i < 30; ++i)
+        relative += level + std::to_string(i) + "/";
+    ASSERT_GT(tree_.Path(relative).size(), 3 * MAX_PATH);
+    tree_.File(relative + "Файл.txt", "leaf");
+    host_.noRename = host_.noEnter = false;
+    Run(tree_.Root());
+    std::string renamed;
+    for (int i = 0; i < 30; ++i)
+        renamed += "Katalog-s-dlinnim-imenem" + std::to_string(i) + "/";
+    EXPECT_EQ(tree_.Read(renamed + "Faiyl.txt"), "leaf");
+    EXPECT_TRUE(report_.lines.empty());
+}
+
+// The parallel walk on Windows' file system: the sequential walk's result, on threads
+// where the tree allows it.
+TEST(Win32ParallelWalk, RenamesExactlyAsTheSequentialWalk) {
+    const struct {
+        std::size_t jobs;
+        bool noEnter;
+        WalkMode mode;
+    } cases[] = {
+        {4, false, WalkMode::Parallel},
+        {1, false, WalkMode::Sequential},
+        {4, true, WalkMode::Sequential},  // nothing to enter: no threads
+    };
+    for (const auto& c : cases) {
+        TempTree sequentialTree, parallelTree;
+        for (const TempTree* tree : {&sequentialTree, &parallelTree}) {
+            for (int i = 0; i < 20; ++i) {
+                const std::string directory =
+                    "Папка" + std::to_string(i % 7) + "/Дом" + std::to_string(i % 3) + "/";
+                tree->File(directory + "Файл" + std::to_string(i) + ".txt");
+                tree->File(directory + "Мат" + std::to_string(i) + ".txt");
+                tree->File(directory + "MAT" + std::to_string(i) + ".TXT");  // taken
+            }
+        }
+        RecordingHost sequentialHost, parallelHost;
+        sequentialHost.noRename = parallelHost.noRename = false;
+        sequentialHost.noEnter = parallelHost.noEnter = c.noEnter;
+        RecordingReport sequentialReport, parallelReport;
+        Win32FileSystem sequentialSystem, parallelSystem;
+        ProcessDirectory(sequentialTree.Root(), sequentialHost, sequentialSystem,
+                         &sequentialReport);
+        EXPECT_EQ(ProcessDirectoryInParallel(parallelTree.Root(), parallelHost, parallelSystem,
+                                             &parallelReport, c.jobs),
+                  c.mode)
+            << c.jobs;
+        EXPECT_EQ(parallelTree.Entries(), sequentialTree.Entries()) << c.jobs;
+        EXPECT_TRUE(parallelTree.Entries().contains("Papka4/Dom1/Faiyl4.txt") || c.noEnter);
+        const auto relative = [](std::vector<std::string> lines, const TempTree& tree) {
+            for (std::string& line : lines)
+                line = line.substr(tree.Root().size());
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        EXPECT_EQ(relative(parallelReport.lines, parallelTree),
+                  relative(sequentialReport.lines, sequentialTree));
+        EXPECT_EQ(parallelReport.lines.empty(), c.noEnter);
+        EXPECT_TRUE(parallelHost.enabled);
+    }
+}
+
+// A directory the parallel walk kept open while its parent renamed it: the parent still
+// holds it under its new name only, and it is then renamed in and entered as any other.
+TEST(Win32Directory, AKeptDirectoryRenamedByItsParentIsHeldAndUsedUnderItsNewName) {
+    TempTree tree, outside;
+    tree.File("Папка/Файл.txt");
+    tree.Dir("Папка/Дом");
+    tree.Dir("Другая");
+    tree.Link("Ссылка", outside.Root());
+    Win32FileSystem fileSystem;
+    Opened top = fileSystem.Open(tree.Root());
+    ASSERT_TRUE(top.directory);
+    EXPECT_FALSE(top.directory->Remote());
+    Opened kept = top.directory->OpenSubdirectory("Папка");
+    ASSERT_TRUE(kept.directory);
+    ASSERT_FALSE(top.directory->Rename("Папка", "Papka", EntryKind::Directory));
+    const struct {
+        const char* name;
+        bool holds;
+    } cases[] = {{"Папка", false}, {"Другая", false}, {"Ссылка", false}, {"Papka", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(top.directory->StillHolds(c.name, *kept.directory), c.holds) << c.name;
+    EXPECT_FALSE(kept.directory->Rename("Файл.txt", "Faiyl.txt", EntryKind::File));
+    Opened inner = kept.directory->OpenSubdirectory("Дом");
+    ASSERT_TRUE(inner.directory) << inner.error.code;
+    EXPECT_FALSE(kept.directory->Rename("Дом", "Dom", EntryKind::Directory));
+    EXPECT_TRUE(kept.directory->StillHolds("Dom", *inner.directory));
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"Papka", "Papka/Faiyl.txt", "Papka/Dom", "Другая", "Ссылка"}));
 }
 
 TEST(Win32FileSystemQueries, CurrentDirectoryDirectoriesAndDrives) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,7 @@ struct Box {
 
 struct Outcome {
     DWORD exitCode = 0;
+    std::string output;  // standard output
     std::string errors;  // standard error
     std::vector<Box> boxes;
     bool windowShown = false;
@@ -111,18 +113,51 @@ class BoxCloser {
     std::thread thread_;
 };
 
+// Reads a pipe to its end on a thread of its own.
+class PipeReader {
+  public:
+    PipeReader() {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        EXPECT_TRUE(CreatePipe(&readEnd_, &writeEnd_, &inherit, 0));
+        SetHandleInformation(readEnd_, HANDLE_FLAG_INHERIT, 0);
+    }
+    ~PipeReader() {
+        if (thread_.joinable())
+            thread_.join();
+        CloseHandle(readEnd_);
+    }
+    HANDLE WriteEnd() const { return writeEnd_; }
+    // Once the child holds the write end: reads until it closes it.
+    void Start() {
+        CloseHandle(writeEnd_);
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            DWORD read = 0;
+            while (ReadFile(readEnd_, buffer, sizeof buffer, &read, nullptr) && read > 0)
+                text_.append(buffer, read);
+        });
+    }
+    std::string Text() {
+        thread_.join();
+        return text_;
+    }
+
+  private:
+    HANDLE readEnd_ = nullptr;
+    HANDLE writeEnd_ = nullptr;
+    std::string text_;
+    std::thread thread_;
+};
+
 // Starts kalvix.exe with `arguments` (the rest of its command line) in `directory`.
 Outcome RunKalvix(const std::string& arguments, const std::string& directory = {}) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    PipeReader output;
+    PipeReader errors;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = writeEnd;
-    startup.hStdOutput = writeEnd;
+    startup.hStdError = errors.WriteEnd();
+    startup.hStdOutput = output.WriteEnd();
     startup.hStdInput = nullptr;
     // By append: GCC 12 warns falsely of an overlap in "\"" + path + "\" " at -O2.
     std::string command(1, '"');
@@ -136,23 +171,18 @@ Outcome RunKalvix(const std::string& arguments, const std::string& directory = {
         ADD_FAILURE() << "cannot start " << Executable() << ": " << GetLastError();
         return outcome;
     }
-    CloseHandle(writeEnd);
+    output.Start();
+    errors.Start();
     BoxCloser closer(process.dwProcessId);
-    std::thread reader([&] {
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
-            outcome.errors.append(buffer, read);
-    });
     if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "kalvix.exe did not end within a minute: " << arguments;
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, INFINITE);
     }
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
-    reader.join();
+    outcome.output = output.Text();
+    outcome.errors = errors.Text();
     closer.Report(outcome);
-    CloseHandle(readEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return outcome;
@@ -252,6 +282,108 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         }
     }
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Файл"}));
+}
+
+// The program options' text goes to redirected standard output, with no box.
+TEST(CommandLineRun, ProgramOptionsWriteToStandardOutput) {
+    const Outcome help = RunKalvix("--help");
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_TRUE(help.output.starts_with("Usage: kalvix [PROGRAM-OPTION]...")) << help.output;
+    for (const char* option : {"--dry-run", "--verbose", "--jobs", "--no-window", "--progress"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.errors, "");
+    EXPECT_TRUE(help.boxes.empty());
+    const Outcome version = RunKalvix("--version");
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_TRUE(version.output.starts_with("kalvix (Kalvix Renamer) ")) << version.output;
+    EXPECT_NE(version.output.find("License MIT"), std::string::npos);
+    EXPECT_TRUE(version.boxes.empty());
+}
+
+// Started from a console with no standard output of its own, as a console starts a program
+// of the GUI subsystem, the program writes its text to that console.
+TEST(CommandLineRun, ProgramOptionsWriteToTheConsoleTheyWereStartedFrom) {
+    const HANDLE savedOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE savedErrors = GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE savedInput = GetStdHandle(STD_INPUT_HANDLE);
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // and none: the program finds the console
+    std::wstring line = WideFromUtf8("\"" + Executable() + "\" --version");
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &info));
+    const auto cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
+    std::wstring screen(cells, L' ');
+    DWORD read = 0;
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(console, screen.data(), cells, COORD{0, 0}, &read));
+    CloseHandle(console);
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, savedOutput);
+    SetStdHandle(STD_ERROR_HANDLE, savedErrors);
+    SetStdHandle(STD_INPUT_HANDLE, savedInput);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(screen.find(L"kalvix (Kalvix Renamer) "), std::wstring::npos) << Utf8FromWide(screen);
+}
+
+// --dry-run prints what it would rename and renames nothing; --verbose prints what it
+// renames; --jobs walks on threads to the same end.
+TEST(CommandLineRun, DryRunVerboseAndJobs) {
+    TempTree tree;
+    tree.File("Ёж.txt");
+    tree.File("Папка/Файл.txt");
+    const std::string expected = tree.Path("Ёж.txt") + " -> " + tree.Path("YOzh.txt") + "\n" +
+                                 tree.Path("Папка") + " -> " + tree.Path("Papka") + "\n" +
+                                 tree.Path("Papka/Файл.txt") + " -> " +
+                                 tree.Path("Papka/Faiyl.txt") + "\n";
+    const auto sorted = [](const std::string& text) {
+        std::multiset<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.insert(line);
+        return lines;
+    };
+    const Outcome dryRun = RunKalvix("--dry-run r o " + Quoted(tree.Root()));
+    EXPECT_EQ(dryRun.exitCode, 0u) << dryRun.errors;
+    EXPECT_EQ(sorted(dryRun.output), sorted(expected));
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Ёж.txt", "Папка", "Папка/Файл.txt"}));
+    const Outcome verbose = RunKalvix("--verbose --jobs 4 r o " + Quoted(tree.Root()));
+    EXPECT_EQ(verbose.exitCode, 0u) << verbose.errors;
+    EXPECT_EQ(sorted(verbose.output), sorted(expected));
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"YOzh.txt", "Papka", "Papka/Faiyl.txt"}));
+    EXPECT_TRUE(verbose.boxes.empty());
+    EXPECT_FALSE(verbose.windowShown);
+}
+
+// --no-window: an input/output error ends the run at once with its line and status 1, and
+// neither a box nor the window is shown; nor is one for a usage error.
+TEST(CommandLineRun, NoWindowEndsAtTheErrorWithItsLine) {
+    TempTree tree;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome missing = RunKalvix("--no-window r o " + Quoted(tree.Path("Нет")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(missing.exitCode, 1u);
+    EXPECT_EQ(missing.errors, "kalvix: " + tree.Path("Нет") + ": File not found.\n");
+    EXPECT_TRUE(missing.boxes.empty());
+    EXPECT_FALSE(missing.windowShown);
+    const Outcome usage = RunKalvix("--no-window r");
+    EXPECT_EQ(usage.exitCode, 2u);
+    EXPECT_TRUE(usage.errors.starts_with("kalvix: missing OPTION2 and DIRECTORY")) << usage.errors;
+    EXPECT_TRUE(usage.boxes.empty());
 }
 
 // As root Wine enters every directory and writes in every one, so these cases run only

@@ -123,8 +123,63 @@ void TempTree::Dir(const std::string& relative) const {
     CreateDirectories(Path(relative));
 }
 
-void TempTree::Link(const std::string&, const std::string&) const {
-    throw std::logic_error("Windows' tests make no links: Wine moves a Linux link's target");
+namespace {
+
+bool IsReparsePoint(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Wine's CreateSymbolicLinkW makes nothing and says it did; Linux's ln makes the link,
+// which Wine shows as a reparse point, through Wine's drive of the Linux root.
+void LinkThroughWine(const std::wstring& link, const std::wstring& target) {
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        throw std::runtime_error("the system made no symbolic link, and this is no Wine");
+    const auto unix = [&](const std::wstring& path) {
+        char* name = unixName(path.c_str());
+        if (name == nullptr)
+            throw std::runtime_error("Wine has no Linux name for " + Utf8FromWide(path));
+        std::wstring wide = WideFromUtf8(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        return wide;
+    };
+    std::wstring command = L"Z:\\bin\\ln -s \"" + unix(target) + L"\" \"" + unix(link) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        throw std::runtime_error("cannot run ln");
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Wine's handle of a Linux process is signalled at once: the link is waited for.
+    for (int tries = 0; tries < 1000 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++tries)
+        Sleep(10);
+}
+
+}  // namespace
+
+void TempTree::Link(const std::string& relative, const std::string& target) const {
+    const std::wstring link = Wide(Path(relative));
+    std::wstring to = Wide(target);
+    for (wchar_t& c : to)
+        if (c == L'/')
+            c = L'\\';
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const DWORD flags =
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+             ? SYMBOLIC_LINK_FLAG_DIRECTORY
+             : 0) |
+        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), flags) || !IsReparsePoint(link))
+        LinkThroughWine(link, to);
+    if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw std::runtime_error("cannot make the link " + Path(relative));
 }
 
 std::string TempTree::Read(const std::string& relative) const {
