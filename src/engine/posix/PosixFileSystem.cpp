@@ -663,4 +663,9 @@ std::size_t PosixFileSystem::DetachedBudget() {
     return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
 }
 
+SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to) {
+    std::string fromBuffer, toBuffer;
+    return RenameIn(directoryFd, from, to, fromBuffer, toBuffer);
+}
+
 }  // namespace kalvix

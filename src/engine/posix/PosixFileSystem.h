@@ -36,4 +36,8 @@ class PosixFileSystem final : public FileSystem {
     std::optional<std::size_t> fixed_;
 };
 
+// Renames `from` to `to` in the directory at `directoryFd` as the walk does: never
+// replacing an entry, by the checked two steps where the file system refuses the flag.
+SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to);
+
 }  // namespace kalvix

@@ -1,0 +1,67 @@
+#include "JournalWriter.h"
+
+#include <chrono>
+
+namespace kalvix {
+
+std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& path,
+                                                     const JournalHeader& header,
+                                                     SystemError& error) {
+    std::unique_ptr<JournalFile> file = CreateJournalFile(path, error);
+    if (!file)
+        return nullptr;
+    if ((error = file->Write(JournalHeaderText(header))))
+        return nullptr;
+    return std::unique_ptr<JournalWriter>(new JournalWriter(path, std::move(file)));
+}
+
+JournalWriter::JournalWriter(std::string path, std::unique_ptr<JournalFile> file)
+    : path_(std::move(path)), file_(std::move(file)) {
+    syncer_ = StartQuietThread([this](std::stop_token stop) { SyncEverySecond(stop); });
+}
+
+JournalWriter::~JournalWriter() {
+    syncer_.request_stop();
+    if (syncer_.joinable())
+        syncer_.join();
+}
+
+SystemError JournalWriter::Record(const JournalRecord& record) {
+    const std::lock_guard lock(mutex_);
+    if (failed_)
+        return failed_;
+    line_.clear();
+    AppendJournalRecord(line_, record);
+    failed_ = file_->Write(line_);
+    unsynced_.store(true, std::memory_order_release);
+    return failed_;
+}
+
+SystemError JournalWriter::Finish() {
+    syncer_.request_stop();
+    if (syncer_.joinable())
+        syncer_.join();
+    const std::lock_guard lock(mutex_);
+    if (!failed_)
+        failed_ = file_->Sync();
+    return failed_;
+}
+
+// A power cut loses at most the last second's records; the walk never waits for the disk.
+void JournalWriter::SyncEverySecond(std::stop_token stop) {
+    std::unique_lock lock(syncMutex_);
+    for (;;) {
+        wake_.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
+        if (stop.stop_requested())
+            return;
+        if (!unsynced_.exchange(false, std::memory_order_acq_rel))
+            continue;
+        if (const SystemError error = file_->Sync()) {
+            const std::lock_guard failLock(mutex_);
+            if (!failed_)
+                failed_ = error;
+        }
+    }
+}
+
+}  // namespace kalvix
