@@ -14,10 +14,17 @@ class DryRunDirectory final : public OpenDirectory {
     SystemError List(Listing& out) override { return real_->List(out); }
 
     // The walk has checked the new name against the directory's listing, and its own
-    // earlier renames, already; what the system alone would refuse is not foreseen.
+    // earlier renames, already; of what the system alone would refuse, what can be known
+    // without trying is foreseen.
     SystemError Rename(std::string_view from, std::string_view to) override {
+        if (const SystemError refused = real_->ForeseeRename(from))
+            return refused;
         listedAs_[std::string(to)] = std::string(from);
         return {};
+    }
+
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        return real_->IdentifyEntry(name, out);
     }
 
     Opened OpenSubdirectory(std::string_view name) override {

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "SystemErrors.h"
+
 namespace kalvix {
 
 void Listing::Clear() {
@@ -20,6 +22,14 @@ DirectoryEntry Listing::operator[](std::size_t index) const {
     const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
     return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index],
             hidden_[index]};
+}
+
+SystemError OpenDirectory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
+    return NotSupportedError();
+}
+
+SystemError DetachedDirectory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
+    return NotSupportedError();
 }
 
 SystemError MakeCurrent(FileSystem& fileSystem, const std::string& path) {

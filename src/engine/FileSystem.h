@@ -59,6 +59,14 @@ class Listing {
     std::vector<bool> hidden_;
 };
 
+// Which file an entry is, whatever its name.
+struct EntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const EntryIdentity&) const = default;
+};
+
 class OpenDirectory;
 
 // What opening a directory gave: the directory, or the error, or neither when the entry
@@ -83,6 +91,12 @@ class OpenDirectory {
     virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
     // Opens the subdirectory `name` without following a symbolic link.
     virtual Opened OpenSubdirectory(std::string_view name) = 0;
+    // Which file the entry `name` is, not following a link, for a journal of the run.
+    // Not supported by default.
+    virtual SystemError IdentifyEntry(std::string_view name, EntryIdentity& out);
+    // What the system can be known to refuse of a rename of the entry `name` here (a
+    // read-only file system, no permission), for a dry run; nothing by default.
+    virtual SystemError ForeseeRename(std::string_view /*name*/) { return {}; }
 };
 
 // Which directory a directory is, whatever its path: the same directory met twice (a bind
@@ -120,6 +134,8 @@ class DetachedDirectory {
     // nor error for a link, or for a directory that holds the tree.
     virtual DetachedOpened OpenSubdirectory(std::string_view name) = 0;
     virtual DirectoryIdentity Identity() const = 0;
+    // As OpenDirectory's.
+    virtual SystemError IdentifyEntry(std::string_view name, EntryIdentity& out);
     // Closes the descriptor, so that a walk past its budget holds only the innermost
     // directories; TakeBackFrom gets it back.
     virtual void GiveUpDescriptor() = 0;

@@ -95,11 +95,7 @@ bool ReadHeaderLine(std::string_view line, std::string_view key, std::string& va
     return fields.size() == 2 && fields[0] == key && UnescapeJournalText(fields[1], value);
 }
 
-}  // namespace
-
-std::string EscapeJournalText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void AppendEscaped(std::string& out, std::string_view text) {
     while (!text.empty()) {
         const Utf8Char c = DecodeUtf8(text);
         const std::size_t length = c.length == 0 ? 1 : c.length;
@@ -121,6 +117,13 @@ std::string EscapeJournalText(std::string_view text) {
         }
         text.remove_prefix(length);
     }
+}
+
+}  // namespace
+
+std::string EscapeJournalText(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -182,18 +185,25 @@ std::string JournalHeaderText(const JournalHeader& header) {
 }
 
 void AppendJournalRecord(std::string& out, const JournalRecord& record) {
+    AppendJournalRecord(out, record.directory, record.from, record.to, record.identity);
+}
+
+void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
+                         std::string_view to, const EntryIdentity& identity) {
     out += kRename;
     out += '\t';
-    out += std::to_string(record.identity.device);
+    out += std::to_string(identity.device);
     out += '\t';
-    out += std::to_string(record.identity.inode);
+    out += std::to_string(identity.inode);
     out += '\t';
-    out +=
-        record.directory.empty() ? std::string(kTopDirectory) : EscapeJournalText(record.directory);
+    if (directory.empty())
+        out += kTopDirectory;
+    else
+        AppendEscaped(out, directory);
     out += '\t';
-    out += EscapeJournalText(record.from);
+    AppendEscaped(out, from);
     out += '\t';
-    out += EscapeJournalText(record.to);
+    AppendEscaped(out, to);
     out += '\n';
 }
 

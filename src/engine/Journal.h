@@ -19,18 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "FileSystem.h"
+
 namespace kalvix {
 
 inline constexpr std::string_view kJournalFormat = "kalvix-journal";
 inline constexpr int kJournalVersion = 1;
-
-// Which file an entry is, whatever its name.
-struct EntryIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    bool operator==(const EntryIdentity&) const = default;
-};
 
 struct JournalHeader {
     std::string program;  // the version of the program that wrote it
@@ -52,6 +46,8 @@ bool UnescapeJournalText(std::string_view text, std::string& out);
 std::string JournalHeaderText(const JournalHeader& header);
 // Appends the record's line, with its newline.
 void AppendJournalRecord(std::string& out, const JournalRecord& record);
+void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
+                         std::string_view to, const EntryIdentity& identity);
 
 enum class JournalProblem {
     None,

@@ -1,6 +1,10 @@
 #include "JournalWriter.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "InOutError.h"
+#include "PathRules.h"
 
 namespace kalvix {
 
@@ -27,14 +31,47 @@ JournalWriter::~JournalWriter() {
 }
 
 SystemError JournalWriter::Record(const JournalRecord& record) {
+    return Record(record.directory, record.from, record.to, record.identity);
+}
+
+SystemError JournalWriter::Record(std::string_view directory, std::string_view from,
+                                  std::string_view to, const EntryIdentity& identity) {
     const std::lock_guard lock(mutex_);
     if (failed_)
         return failed_;
     line_.clear();
-    AppendJournalRecord(line_, record);
+    AppendJournalRecord(line_, directory, from, to, identity);
     failed_ = file_->Write(line_);
     unsynced_.store(true, std::memory_order_release);
     return failed_;
+}
+
+// A walk that falls back to another begins again, at the same top.
+void JournalWriter::Begin(std::string_view top) {
+    if (begun_)
+        return;
+    top_.assign(top);
+    begun_ = true;
+}
+
+void JournalWriter::Renaming(std::string_view directory, std::string_view from, std::string_view to,
+                             const EntryIdentity& identity) {
+    // Below the top, and "/" between names whatever the platform's separator.
+    std::string_view relative = directory.substr(std::min(directory.size(), top_.size()));
+    if (!relative.empty() && IsPathSeparator(relative.front()))
+        relative.remove_prefix(1);
+    SystemError error;
+    if (kPathSeparator == '/' || relative.find(kPathSeparator) == std::string_view::npos) {
+        error = Record(relative, from, to, identity);
+    } else {
+        std::string portable(relative);
+        for (char& c : portable)
+            if (c == kPathSeparator)
+                c = '/';
+        error = Record(portable, from, to, identity);
+    }
+    if (error)
+        throw EInOutError(error.code, path_);
 }
 
 SystemError JournalWriter::Finish() {

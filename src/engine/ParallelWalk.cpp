@@ -156,7 +156,8 @@ std::string EntryPath(std::string_view path, std::string_view name) {
 // when the budget holds no descriptor for them.
 class Worker {
   public:
-    explicit Worker(Pass& pass) : pass_(pass) {}
+    explicit Worker(Pass& pass)
+        : pass_(pass), renamer_(pass.report != nullptr ? pass.report->Journal() : nullptr) {}
 
     void Run() {
         Task task;
@@ -284,7 +285,7 @@ class Worker {
             if (MayRename(entry, pass_.noRename)) {
                 SystemError error;
                 const std::string_view newName =
-                    renamer_.Rename(*frame.directory, listing, i, taken_, error);
+                    renamer_.Rename(*frame.directory, frame.path, listing, i, taken_, error);
                 if (error && report != nullptr)
                     report->NotRenamed(EntryPath(frame.path, name), error);
                 if (!newName.empty()) {
@@ -421,6 +422,8 @@ WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileS
     if (Repeats(std::move(identities)))
         return sequential();
     std::deque<Worker> renamers;
+    if (report != nullptr && report->Journal() != nullptr)
+        report->Journal()->Begin(top);
     if (!RunPass(setup, false, noRename, noEnter, report, renamers, identity, true, error))
         return sequential();  // nothing renamed yet
     if (error)

@@ -25,7 +25,11 @@ struct Level {
 class Walk {
   public:
     Walk(WalkHost& host, FileSystem& fileSystem, WalkReport* report)
-        : host_(host), fileSystem_(fileSystem), report_(report) {}
+        : host_(host),
+          fileSystem_(fileSystem),
+          report_(report),
+          journal_(report != nullptr ? report->Journal() : nullptr),
+          renamer_(journal_) {}
 
     // Inner directories go first: each holds on to the one it is in.
     ~Walk() {
@@ -40,6 +44,8 @@ class Walk {
         // A root's path is empty or "C:" here, so that its entries are it, the separator
         // and a name.
         const std::string top = DirectoryPath(path_);
+        if (journal_ != nullptr)
+            journal_->Begin(path_);
         Opened opened = fileSystem_.Open(top);
         SystemError error = opened.error;
         if (opened.directory)
@@ -104,7 +110,8 @@ class Walk {
     bool RenameEntry(Level& level, std::size_t index) {
         SystemError error;
         const std::string_view newName =
-            renamer_.Rename(*level.directory, level.listing, index, level.taken, error);
+            renamer_.Rename(*level.directory, std::string_view(path_).substr(0, level.base),
+                            level.listing, index, level.taken, error);
         if (error && report_ != nullptr)
             report_->NotRenamed(path_, error);
         if (newName.empty())
@@ -135,6 +142,7 @@ class Walk {
     WalkHost& host_;
     FileSystem& fileSystem_;
     WalkReport* report_;
+    RenameJournal* journal_;
     std::string path_;
     EntryRenamer renamer_;
     std::string renamedFrom_;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "FileSystem.h"
+#include "RenameJournal.h"
 #include "WalkHost.h"
 
 namespace kalvix {
@@ -22,6 +23,8 @@ class WalkReport {
     virtual void NotListed(std::string_view path, const SystemError& error) = 0;
     // The entry at `from` is at `to` now.
     virtual void Renamed(std::string_view /*from*/, std::string_view /*to*/) {}
+    // The journal that hears of each rename before it is made; none by default.
+    virtual RenameJournal* Journal() { return nullptr; }
 };
 
 // Walks `path`, an absolute directory path with or without one trailing separator, as

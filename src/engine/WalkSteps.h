@@ -9,6 +9,7 @@
 
 #include "FileSystem.h"
 #include "NameCase.h"
+#include "RenameJournal.h"
 #include "SystemErrors.h"
 #include "Transliteration.h"
 
@@ -71,24 +72,37 @@ inline bool MayEverEnter(const DirectoryEntry& entry) {
     return MayEnter(entry, entry.name, false);
 }
 
-// Renames entries of a listing to their Latin names, never over a name that is taken.
+// Renames entries of a listing to their Latin names, never over a name that is taken;
+// with a journal, each rename is recorded before it is made.
 class EntryRenamer {
   public:
+    explicit EntryRenamer(RenameJournal* journal = nullptr) : journal_(journal) {}
+
     // Renames the entry `index` of `listing`, in `directory` (an OpenDirectory or a
-    // DetachedDirectory), unless its Latin name is empty, "." or ".." or taken. Returns the
-    // new name, valid until the next call, or an empty view when the name stays; `error`
-    // then says why, or nothing when the name had no Latin name of its own.
+    // DetachedDirectory, at `path` as the walk writes it), unless its Latin name is empty,
+    // "." or ".." or taken. Returns the new name, valid until the next call, or an empty
+    // view when the name stays; `error` then says why, or nothing when the name had no
+    // Latin name of its own. Throws what the journal throws.
     template <class Directory>
-    std::string_view Rename(Directory& directory, const Listing& listing, std::size_t index,
-                            TakenNames& taken, SystemError& error) {
+    std::string_view Rename(Directory& directory, std::string_view path, const Listing& listing,
+                            std::size_t index, TakenNames& taken, SystemError& error) {
         const std::string_view name = listing[index].name;
         const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
         error = {};
         if (!IsUsableName(newName))
             return {};
         const std::string_view folded = FoldCaseInto(newName, folded_);
-        error = taken.Holds(folded, listing) ? NameTakenError() : directory.Rename(name, newName);
-        if (error)
+        if (taken.Holds(folded, listing)) {
+            error = NameTakenError();
+            return {};
+        }
+        if (journal_ != nullptr) {
+            EntryIdentity identity;
+            if ((error = directory.IdentifyEntry(name, identity)))
+                return {};
+            journal_->Renaming(path, name, newName, identity);
+        }
+        if ((error = directory.Rename(name, newName)))
             return {};
         taken.Renamed(index, folded);
         return newName;
@@ -96,6 +110,8 @@ class EntryRenamer {
 
   private:
     static bool IsUsableName(std::string_view name);
+
+    RenameJournal* journal_;
 
     std::string newName_;
     std::string folded_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,6 +196,44 @@ SystemError RenameIn(int fd, std::string_view from, std::string_view to, std::st
     return RenameWithoutNoReplace(fd, fromBuffer.c_str(), toBuffer.c_str());
 }
 
+SystemError IdentifyIn(int fd, std::string_view name, std::string& buffer, EntryIdentity& out) {
+    buffer.assign(name);
+    struct stat st;
+    if (fstatat(fd, buffer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {};
+}
+
+// What a rename in the directory at `fd` would be refused for whatever the entry: a
+// read-only file system, or a directory this user may not write or search. The kernel
+// checks them in that order.
+SystemError ForeseeInDirectory(int fd) {
+    struct statvfs volume;
+    if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return SystemErrorFromErrno(EROFS);
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return LastError();
+    return {};
+}
+
+// True when a rename in the sticky directory at `fd` needs this user to own the entry:
+// in a sticky directory only the owner of the entry or of the directory, or root, may.
+bool StickyForOthers(int fd) {
+    struct stat directory;
+    const uid_t user = geteuid();
+    return user != 0 && fstat(fd, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+           directory.st_uid != user;
+}
+
+SystemError ForeseeSticky(int fd, std::string_view name, std::string& buffer) {
+    buffer.assign(name);
+    struct stat entry;
+    if (fstatat(fd, buffer.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != geteuid())
+        return SystemErrorFromErrno(EPERM);
+    return {};
+}
+
 // Opens the subdirectory `name` of `fd` to enter it, never through a link. Returns the
 // descriptor, or -1 with `error` set, or -1 without an error for a link.
 int OpenChild(int fd, const std::string& name, bool& readable, SystemError& error) {
@@ -284,6 +323,12 @@ class PosixDetachedDirectory final : public DetachedDirectory {
         if (fd_ < 0)
             return SystemErrorFromErrno(EBADF);
         return RenameIn(fd_, from, to, from_, to_);
+    }
+
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        return IdentifyIn(fd_, name, from_, out);
     }
 
     DetachedOpened OpenSubdirectory(std::string_view name) override {
@@ -430,6 +475,29 @@ class PosixDirectory final : public OpenDirectory {
         return RenameIn(fd, from, to, from_, to_);
     }
 
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return error;
+        return IdentifyIn(fd, name, from_, out);
+    }
+
+    // What is known of the directory is found at its first rename.
+    SystemError ForeseeRename(std::string_view name) override {
+        SystemError error;
+        const int fd = Fd(error);
+        if (fd < 0)
+            return error;
+        if (!foreseen_) {
+            foreseen_ = ForeseeInDirectory(fd);
+            sticky_ = StickyForOthers(fd);
+        }
+        if (*foreseen_ || !sticky_)
+            return *foreseen_;
+        return ForeseeSticky(fd, name, from_);
+    }
+
     Opened OpenSubdirectory(std::string_view name) override {
         SystemError error;
         const int fd = Fd(error);
@@ -546,9 +614,11 @@ class PosixDirectory final : public OpenDirectory {
     std::string from_, to_;  // the names of a rename as C strings, kept for the next one
     Identity identity_;
     std::size_t children_ = 0;
-    std::size_t place_ = 0;          // in the budget's order
-    PosixDirectory* top_ = nullptr;  // the outermost of the open directories it is in
-    SystemError lost_;               // why the descriptor could not be had again
+    std::size_t place_ = 0;                // in the budget's order
+    PosixDirectory* top_ = nullptr;        // the outermost of the open directories it is in
+    SystemError lost_;                     // why the descriptor could not be had again
+    std::optional<SystemError> foreseen_;  // what a dry run knows every rename here meets
+    bool sticky_ = false;                  // and whether each entry's owner counts too
     // Of the outermost directory only: the open directories it holds, and the directories
     // that hold it, found when first needed.
     std::unordered_multiset<Identity, IdentityHash> walked_;
