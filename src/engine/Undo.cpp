@@ -1,5 +1,7 @@
 #include "Undo.h"
 
+#include <unordered_map>
+
 #include "PathRules.h"
 
 namespace kalvix {
@@ -18,11 +20,25 @@ std::string Join(std::string_view top, std::string_view relative, std::string_vi
     return path;
 }
 
+// `name` in the directory `relative` (below the top; empty for the top itself).
+std::string RelativePath(std::string_view relative, std::string_view name) {
+    std::string path(relative);
+    if (!path.empty())
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
 class Undo {
   public:
-    Undo(const JournalContents& journal, RestoreFileSystem& fileSystem, UndoReport& report,
+    Undo(const JournalContents& journal, std::unique_ptr<RestoreDirectory> top, UndoReport& report,
          bool dryRun)
-        : journal_(journal), fileSystem_(fileSystem), report_(report), dryRun_(dryRun) {}
+        : journal_(journal), top_(std::move(top)), report_(report), dryRun_(dryRun) {
+        for (std::size_t i = 0; i < journal_.records.size(); ++i) {
+            const JournalRecord& record = journal_.records[i];
+            renamedTo_.emplace(RelativePath(record.directory, record.to), i);
+        }
+    }
 
     void Run() {
         for (auto it = journal_.records.rbegin(); it != journal_.records.rend(); ++it)
@@ -35,10 +51,48 @@ class Undo {
         if (!directory_ || openPath_ != record.directory) {
             directory_.reset();
             openPath_ = record.directory;
-            directory_ = fileSystem_.Open(record.directory, openError_);
+            directory_ = Open(record.directory, openError_);
         }
         error = openError_;
         return directory_.get();
+    }
+
+    // Opens the directory at `relative` as it was named when its records were written.
+    // A directory on the way that the run renamed may be under its old name again: an
+    // undo cut short took it back, and its entries are still to do. Which of the two
+    // names holds it, its device and inode tell.
+    std::unique_ptr<RestoreDirectory> Open(std::string_view relative, SystemError& error) {
+        std::unique_ptr<RestoreDirectory> here;
+        RestoreDirectory* at = top_.get();
+        std::string prefix;
+        error = {};
+        while (!relative.empty()) {
+            const std::size_t slash = relative.find('/');
+            const std::string_view name = relative.substr(0, slash);
+            relative =
+                slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+            if (!prefix.empty())
+                prefix.push_back('/');
+            prefix.append(name);
+            std::string_view open = name;
+            if (const auto renamed = renamedTo_.find(prefix); renamed != renamedTo_.end()) {
+                const JournalRecord& rename = journal_.records[renamed->second];
+                EntryState state;
+                if (!at->Look(name, state) &&
+                    !(state.present && state.identity == rename.identity) &&
+                    !at->Look(rename.from, state) && state.present &&
+                    state.identity == rename.identity)
+                    open = rename.from;
+            }
+            std::unique_ptr<RestoreDirectory> next = at->OpenSubdirectory(open, error);
+            if (!next)
+                return nullptr;
+            here = std::move(next);
+            at = here.get();
+        }
+        if (here)
+            return here;
+        return top_->OpenSubdirectory(".", error);
     }
 
     void Take(const JournalRecord& record) {
@@ -102,21 +156,24 @@ class Undo {
     }
 
     const JournalContents& journal_;
-    RestoreFileSystem& fileSystem_;
+    std::unique_ptr<RestoreDirectory> top_;
     UndoReport& report_;
     bool dryRun_;
     std::unique_ptr<RestoreDirectory> directory_;
     std::string openPath_;
     SystemError openError_;
+    // The records by the path, below the top, of the entry they renamed as it was then.
+    std::unordered_map<std::string, std::size_t> renamedTo_;
 };
 
 }  // namespace
 
 bool UndoJournal(const JournalContents& journal, RestoreFileSystem& fileSystem, UndoReport& report,
                  bool dryRun, SystemError& error) {
-    if ((error = fileSystem.OpenTop(journal.header.top)))
+    std::unique_ptr<RestoreDirectory> top = fileSystem.OpenTop(journal.header.top, error);
+    if (!top)
         return false;
-    Undo(journal, fileSystem, report, dryRun).Run();
+    Undo(journal, std::move(top), report, dryRun).Run();
     return true;
 }
 

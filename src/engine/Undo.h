@@ -33,6 +33,10 @@ class RestoreDirectory {
     virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
     // Removes the name `name`: a file's (one of its names) or an empty directory's.
     virtual SystemError Remove(std::string_view name, bool directory) = 0;
+    // Opens the subdirectory `name`, never through a link; null with the error when it
+    // cannot be.
+    virtual std::unique_ptr<RestoreDirectory> OpenSubdirectory(std::string_view name,
+                                                               SystemError& error) = 0;
 };
 
 class RestoreFileSystem {
@@ -40,11 +44,8 @@ class RestoreFileSystem {
     virtual ~RestoreFileSystem() = default;
 
     // Opens the top, `path` with links followed, for the undo.
-    virtual SystemError OpenTop(const std::string& path) = 0;
-    // Opens the directory `relative` (names joined by "/"; empty for the top) below the
-    // top, never through a link.
-    virtual std::unique_ptr<RestoreDirectory> Open(const std::string& relative,
-                                                   SystemError& error) = 0;
+    virtual std::unique_ptr<RestoreDirectory> OpenTop(const std::string& path,
+                                                      SystemError& error) = 0;
 };
 
 enum class UndoProblem {

@@ -75,6 +75,18 @@ class PosixRestoreDirectory final : public RestoreDirectory {
                                                                                : LastError();
     }
 
+    std::unique_ptr<RestoreDirectory> OpenSubdirectory(std::string_view name,
+                                                       SystemError& error) override {
+        name_.assign(name);
+        const int fd = openat(fd_, name_.c_str(), kPathFlags | O_NOFOLLOW);
+        if (fd < 0) {
+            error = LastError();
+            return nullptr;
+        }
+        error = {};
+        return std::make_unique<PosixRestoreDirectory>(fd);
+    }
+
   private:
     int fd_;
     std::string name_;
@@ -82,37 +94,14 @@ class PosixRestoreDirectory final : public RestoreDirectory {
 
 }  // namespace
 
-PosixRestoreFileSystem::~PosixRestoreFileSystem() {
-    if (top_ >= 0)
-        close(top_);
-}
-
-SystemError PosixRestoreFileSystem::OpenTop(const std::string& path) {
-    if (top_ >= 0)
-        close(top_);
-    top_ = open(path.c_str(), kPathFlags);
-    return top_ >= 0 ? SystemError{} : LastError();
-}
-
-std::unique_ptr<RestoreDirectory> PosixRestoreFileSystem::Open(const std::string& relative,
-                                                               SystemError& error) {
-    error = {};
-    int fd = openat(top_, ".", kPathFlags);
-    std::string name;
-    for (std::string_view rest = relative; fd >= 0 && !rest.empty();) {
-        const std::size_t slash = rest.find('/');
-        name.assign(rest.substr(0, slash));
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        const int next = openat(fd, name.c_str(), kPathFlags | O_NOFOLLOW);
-        const int openError = errno;
-        close(fd);
-        fd = next;
-        errno = openError;
-    }
+std::unique_ptr<RestoreDirectory> PosixRestoreFileSystem::OpenTop(const std::string& path,
+                                                                  SystemError& error) {
+    const int fd = open(path.c_str(), kPathFlags);
     if (fd < 0) {
         error = LastError();
         return nullptr;
     }
+    error = {};
     return std::make_unique<PosixRestoreDirectory>(fd);
 }
 

@@ -8,14 +8,7 @@ namespace kalvix {
 
 class PosixRestoreFileSystem final : public RestoreFileSystem {
   public:
-    ~PosixRestoreFileSystem() override;
-
-    SystemError OpenTop(const std::string& path) override;
-    std::unique_ptr<RestoreDirectory> Open(const std::string& relative,
-                                           SystemError& error) override;
-
-  private:
-    int top_ = -1;
+    std::unique_ptr<RestoreDirectory> OpenTop(const std::string& path, SystemError& error) override;
 };
 
 }  // namespace kalvix

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -186,6 +187,15 @@ TEST(UndoTest, TakesBackWhatARunLeft) {
             RecordingUndoReport again;
             ASSERT_TRUE(UndoJournal(journal, fileSystem, again, false, error));
             EXPECT_EQ(tree.Entries(), c.after) << c.what << " again";
+            // Nothing is left to take back, and what could not be still cannot.
+            const auto failures = [](const std::vector<std::string>& lines) {
+                return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                    return line.starts_with("not restored");
+                });
+            };
+            EXPECT_EQ(failures(again.lines), failures(report.lines)) << c.what;
+            for (const std::string& line : again.lines)
+                EXPECT_FALSE(line.starts_with("restored")) << c.what << ": " << line;
         }
     }
 }
