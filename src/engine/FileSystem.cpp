@@ -24,11 +24,7 @@ DirectoryEntry Listing::operator[](std::size_t index) const {
             hidden_[index]};
 }
 
-SystemError OpenDirectory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
-    return NotSupportedError();
-}
-
-SystemError DetachedDirectory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
+SystemError Directory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
     return NotSupportedError();
 }
 

@@ -51,15 +51,21 @@ bool SpelledAsOption(std::string_view argument) {
     return !MatchOption(argument.substr(0, argument.find('='))).empty();
 }
 
-// The directory argument as an absolute path; it must name an existing directory.
-std::string ResolveDirectoryArgument(const std::string& argument, const std::string& startDirectory,
-                                     FileSystem& fileSystem) {
-    const std::string path = ResolvePath(argument, startDirectory);
+// The directory argument, opened: relative to the working directory while that is
+// current, else read against the start directory; it must name an existing directory.
+// `path` is what the run calls it.
+std::unique_ptr<Directory> OpenDirectoryArgument(const std::string& argument,
+                                                 const std::string& startDirectory,
+                                                 bool inStartDirectory, FileSystem& fileSystem,
+                                                 std::string& path) {
+    path = inStartDirectory && !IsAbsolutePath(argument) ? argument
+                                                         : ResolvePath(argument, startDirectory);
     if (path.empty())
         throw EInOutError(kFileNotFound, argument);
-    if (const SystemError error = fileSystem.FindDirectory(path))
-        throw EInOutError(error.code, argument);
-    return path;
+    Opened opened = fileSystem.Open(path);
+    if (!opened.directory)
+        throw EInOutError({Operation::Enter, argument, opened.error});
+    return std::move(opened.directory);
 }
 
 }  // namespace
@@ -301,10 +307,12 @@ bool PerformCommandLine(const std::vector<std::string>& items, const std::string
     if (first.empty())
         return false;
     target.SetOptions(ApplyOptionArguments(first, ParamStr(items, 2), target.Options()));
-    const std::string directory =
-        ResolveDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory, fileSystem);
+    std::string directory;
+    std::unique_ptr<Directory> opened =
+        OpenDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory,
+                              target.InStartDirectory(), fileSystem, directory);
     target.SelectDriveOf(directory);
-    target.SelectDirectory(directory);
+    target.SelectDirectory(directory, std::move(opened));
     target.ClickStart();
     return true;
 }

@@ -19,8 +19,7 @@ class RunReport final : public WalkReport {
     RunReport(std::string title, std::ostream& out, std::ostream* renames = nullptr)
         : title_(std::move(title)), out_(out), renames_(renames) {}
 
-    void NotRenamed(std::string_view path, const SystemError& error) override;
-    void NotListed(std::string_view path, const SystemError& error) override;
+    void NotDone(const FileError& error) override;
     void Renamed(std::string_view from, std::string_view to) override;
     // The error that ended the run.
     void Failed(const std::exception& error);

@@ -301,7 +301,8 @@ def kill_between(kalvix: str, scratch: str) -> None:
                     run = harness.run_kalvix(kalvix, journaled(kalvix, journal, point, jobs)[1:],
                                              env=env)
                     check(run.returncode == -signal.SIGKILL, "%s: %s" % (label, run.describe()))
-                    check(len(state(source)[0]) == len(before[0]) + 1,
+                    # More than one with several threads, each cut short in its own rename.
+                    check(len(state(source)[0]) > len(before[0]),
                           "%s: no second name or placeholder was left" % label)
                     # The undo killed at its own first such step, then run again.
                     env["KALVIX_HOOK_KILL_COUNT"] = "1"

@@ -29,7 +29,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
             threads.emplace_back([&, t] {
                 const std::string path = "/tree/" + std::string(40, static_cast<char>('a' + t));
                 for (int i = 0; i < kLines; ++i) {
-                    report.NotRenamed(path, kTaken);
+                    report.NotDone({Operation::Rename, path, kTaken});
                     report.Renamed(path, path + "-new");
                 }
             });
@@ -56,11 +56,11 @@ TEST(RunReport, TheOutcomeIsTheHeaviestMet) {
     RunReport report("kalvix", errors);
     report.Renamed("/a", "/b");
     EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
-    report.NotListed("/d", kTaken);
+    report.NotDone({Operation::List, "/d", kTaken});
     EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
     report.Failed(std::runtime_error("broken"));
     EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
-    report.NotRenamed("/e", kTaken);
+    report.NotDone({Operation::Rename, "/e", kTaken});
     report.Met(RunOutcome::Complete);
     EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
     EXPECT_EQ(report.WriteError(), 0);

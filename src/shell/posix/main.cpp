@@ -118,6 +118,8 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                                     : static_cast<kalvix::FileSystem&>(system);
+    // The run stays in the working directory and opens a relative directory from there; the
+    // journal names the directory by its full path, for an undo from anywhere.
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
     std::optional<int> status;
@@ -137,7 +139,7 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
         }
     };
     try {
-        kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
+        kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
         finishJournal();
     } catch (const std::exception& error) {
         finishJournal();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,39 @@ TEST(CommandLineRun, ArgumentsAsTheShellHandsThemOver) {
     result = Kalvix({"--", "--x", "-o", "."}, tree.Root());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(tree.Entries().contains("YOzh"));
+}
+
+// A working directory whose path is longer than PATH_MAX, made step by step as the system
+// allows: a relative directory is opened from it all the same, never through a full path
+// the system would refuse, and the lines name each entry by the path as it was given.
+TEST(CommandLineRun, ARelativeDirectoryUnderAWorkingDirectoryPastThePathLimit) {
+    TempTree tree;
+    const std::string script = R"sh(
+        level=$(printf 'd%.0s' $(seq 120))
+        for i in $(seq 40); do mkdir "$level" && cd "$level" || exit 99; done
+        [ "$(pwd | wc -c)" -gt "$(getconf PATH_MAX /)" ] || exit 98
+        mkdir -p 'Дир/Папка' && : > 'Дир/Ёж' && : > 'Кот' || exit 97
+        "$1" --verbose r o 'Дир'; echo "status $?"
+        "$1" --verbose r o .; echo "status $?"
+        find . -mindepth 1 | LC_ALL=C sort
+        cd "$2" && rm -rf "$level")sh";
+    const Result result = RunCommand(
+        {"/bin/bash", "-c", script, "bash", KALVIX_EXECUTABLE, tree.Root()}, tree.Root());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    const auto status = std::find(lines.begin(), lines.end(), "status 0");
+    ASSERT_NE(status, lines.end()) << result.out;
+    const auto second = std::find(status + 1, lines.end(), "status 0");
+    ASSERT_NE(second, lines.end()) << result.out;
+    EXPECT_EQ(Entries(lines.begin(), status),
+              (Entries{"Дир/Ёж -> Дир/YOzh", "Дир/Папка -> Дир/Papka"}));
+    EXPECT_EQ(Entries(status + 1, second), (Entries{"./Кот -> ./Kot", "./Дир -> ./Dir"}));
+    EXPECT_EQ(std::vector<std::string>(second + 1, lines.end()),
+              (std::vector<std::string>{"./Dir", "./Dir/Papka", "./Dir/YOzh", "./Kot"}));
 }
 
 // With the working directory removed, a relative directory names nothing: read from "/"
