@@ -95,8 +95,32 @@ bool ReadHeaderLine(std::string_view line, std::string_view key, std::string& va
     return fields.size() == 2 && fields[0] == key && UnescapeJournalText(fields[1], value);
 }
 
+// True for a byte that stands for itself whatever follows it.
+bool IsPlain(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F && byte != '\\';
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     while (!text.empty()) {
+        // Runs of plain bytes and whole characters are copied at once.
+        std::size_t run = 0;
+        while (run < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[run]);
+            if (IsPlain(byte)) {
+                ++run;
+                continue;
+            }
+            if (byte < 0x80)
+                break;
+            const Utf8Char c = DecodeUtf8(text.substr(run));
+            if (c.length == 0 || IsControl(c.codePoint))
+                break;
+            run += c.length;
+        }
+        out.append(text.substr(0, run));
+        text.remove_prefix(run);
+        if (text.empty())
+            return;
         const Utf8Char c = DecodeUtf8(text);
         const std::size_t length = c.length == 0 ? 1 : c.length;
         if (c.length == 0) {
@@ -109,11 +133,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out += "\\n";
         } else if (c.codePoint == U'\r') {
             out += "\\r";
-        } else if (IsControl(c.codePoint)) {
+        } else {
             for (std::size_t i = 0; i < length; ++i)
                 AppendHex(out, static_cast<unsigned char>(text[i]));
-        } else {
-            out.append(text.substr(0, length));
         }
         text.remove_prefix(length);
     }

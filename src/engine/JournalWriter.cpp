@@ -54,24 +54,40 @@ void JournalWriter::Begin(std::string_view top) {
     begun_ = true;
 }
 
-void JournalWriter::Renaming(std::string_view directory, std::string_view from, std::string_view to,
-                             const EntryIdentity& identity) {
-    // Below the top, and "/" between names whatever the platform's separator.
+std::string_view JournalWriter::Relative(std::string_view directory, std::string& buffer) const {
     std::string_view relative = directory.substr(std::min(directory.size(), top_.size()));
     if (!relative.empty() && IsPathSeparator(relative.front()))
         relative.remove_prefix(1);
-    SystemError error;
-    if (kPathSeparator == '/' || relative.find(kPathSeparator) == std::string_view::npos) {
-        error = Record(relative, from, to, identity);
-    } else {
-        std::string portable(relative);
-        for (char& c : portable)
-            if (c == kPathSeparator)
-                c = '/';
-        error = Record(portable, from, to, identity);
-    }
-    if (error)
+    if (kPathSeparator == '/' || relative.find(kPathSeparator) == std::string_view::npos)
+        return relative;
+    buffer.assign(relative);
+    for (char& c : buffer)
+        if (c == kPathSeparator)
+            c = '/';
+    return buffer;
+}
+
+void JournalWriter::Renaming(std::string_view directory, std::string_view from, std::string_view to,
+                             const EntryIdentity& identity) {
+    std::string buffer;
+    if (const SystemError error = Record(Relative(directory, buffer), from, to, identity))
         throw EInOutError(error.code, path_);
+}
+
+void JournalWriter::RenamingAll(std::string_view directory,
+                                std::span<const PlannedRename> renames) {
+    // Formatted apart, so that the threads wait for one another only to write.
+    std::string buffer, lines;
+    const std::string_view relative = Relative(directory, buffer);
+    for (const PlannedRename& rename : renames)
+        AppendJournalRecord(lines, relative, rename.from, rename.to, rename.identity);
+    const std::lock_guard lock(mutex_);
+    if (!failed_) {
+        failed_ = file_->Write(lines);
+        unsynced_.store(true, std::memory_order_release);
+    }
+    if (failed_)
+        throw EInOutError(failed_.code, path_);
 }
 
 SystemError JournalWriter::Finish() {

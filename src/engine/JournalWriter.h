@@ -41,9 +41,12 @@ class JournalWriter final : public RenameJournal {
     void Begin(std::string_view top) override;
     void Renaming(std::string_view directory, std::string_view from, std::string_view to,
                   const EntryIdentity& identity) override;
+    void RenamingAll(std::string_view directory, std::span<const PlannedRename> renames) override;
 
   private:
     JournalWriter(std::string path, std::unique_ptr<JournalFile> file);
+    // `directory` below the top, "/" between names.
+    std::string_view Relative(std::string_view directory, std::string& buffer) const;
     void SyncEverySecond(std::stop_token stop);
 
     std::string path_;

@@ -264,8 +264,8 @@ class Worker {
             const DirectoryEntry entry = listing[i];
             std::string_view name = entry.name;
             if (MayRename(entry, pass_.noRename)) {
-                const std::string_view newName =
-                    renamer_.Rename(chain_.Innermost(), frame.path, listing, i, taken_);
+                const std::string_view newName = renamer_.Rename(
+                    chain_.Innermost(), frame.path, listing, i, taken_, pass_.noRename);
                 if (!newName.empty())
                     name = newName;
             }

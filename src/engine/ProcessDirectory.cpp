@@ -89,7 +89,7 @@ class Walk {
         if (MayRename(entry, noRename)) {
             const std::string_view newName =
                 renamer_.Rename(chain_.Innermost(), std::string_view(path_).substr(0, level.base),
-                                level.listing, index, level.taken);
+                                level.listing, index, level.taken, noRename);
             if (!newName.empty()) {
                 path_.resize(level.base + 1);
                 path_.append(newName);

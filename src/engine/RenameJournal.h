@@ -1,11 +1,18 @@
 // What a walk tells a journal of the run: each rename, before it is made.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "FileSystem.h"
 
 namespace kalvix {
+
+struct PlannedRename {
+    std::string_view from;
+    std::string_view to;
+    EntryIdentity identity;
+};
 
 class RenameJournal {
   public:
@@ -18,6 +25,9 @@ class RenameJournal {
     // that no rename is made that the journal does not hold. Safe from several threads.
     virtual void Renaming(std::string_view directory, std::string_view from, std::string_view to,
                           const EntryIdentity& identity) = 0;
+    // The same for several renames in one directory, recorded at once.
+    virtual void RenamingAll(std::string_view directory,
+                             std::span<const PlannedRename> renames) = 0;
 };
 
 }  // namespace kalvix

@@ -17,6 +17,7 @@ std::size_t HashOf(std::string_view folded) {
 
 void TakenNames::Reset() {
     built_ = false;
+    plan_.made = false;
 }
 
 // Every entry is a Latin name or is renamed at most once: the set never holds more names
@@ -89,15 +90,17 @@ std::string EntryPath(std::string_view path, std::string_view name) {
 }
 
 std::string_view EntryRenamer::Rename(Directory& directory, std::string_view path,
-                                      const Listing& listing, std::size_t index,
-                                      TakenNames& taken) {
+                                      const Listing& listing, std::size_t index, TakenNames& taken,
+                                      bool noRename) {
+    if (journal_ != nullptr && !taken.JournalPlan().made)
+        Plan(directory, path, listing, taken.JournalPlan(), noRename);
     const std::string_view name = listing[index].name;
     const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
     if (!IsUsableName(newName))
         return {};
     const std::string_view folded = FoldCaseInto(newName, folded_);
     SystemError error = taken.Holds(folded, listing) ? NameTakenError() : SystemError{};
-    if (!error && journal_ != nullptr) {
+    if (!error && journal_ != nullptr && taken.JournalPlan().newNames[index] != newName) {
         EntryIdentity identity;
         error = directory.IdentifyEntry(name, identity);
         if (!error)
@@ -114,6 +117,41 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
     if (report_ != nullptr)
         report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
     return newName;
+}
+
+void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listing& listing,
+                        TakenNames::Plan& plan, bool noRename) {
+    plan.made = true;
+    plan.newNames.assign(listing.Size(), std::string());
+    planTaken_.Reset();
+    plannedAt_.clear();
+    for (std::size_t i = 0; i < listing.Size(); ++i) {
+        const DirectoryEntry entry = listing[i];
+        if (!MayRename(entry, noRename))
+            continue;
+        const std::string_view newName = TransliterateInto(entry.name, kNativeEncoding, newName_);
+        if (!IsUsableName(newName))
+            continue;
+        const std::string_view folded = FoldCaseInto(newName, folded_);
+        if (planTaken_.Holds(folded, listing))
+            continue;
+        planTaken_.Renamed(i, folded);
+        plan.newNames[i] = newName;
+        plannedAt_.push_back(i);
+    }
+    planned_.clear();
+    for (const std::size_t i : plannedAt_) {
+        const std::string_view name = listing[i].name;
+        EntryIdentity identity;
+        // Not recorded now: its rename, if it comes, records itself, and fails as this did.
+        if (directory.IdentifyEntry(name, identity)) {
+            plan.newNames[i].clear();
+            continue;
+        }
+        planned_.push_back({name, plan.newNames[i], identity});
+    }
+    if (!planned_.empty())
+        journal_->RenamingAll(path, planned_);
 }
 
 // A transliteration that is empty, "." or ".." names no entry of its own.

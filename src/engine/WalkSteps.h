@@ -40,6 +40,14 @@ class TakenNames {
     // The entry at `index` of the listing now has the name whose folded form is `folded`.
     void Renamed(std::size_t index, std::string_view folded);
 
+    // Of a journaled run: the new name planned for each entry of the directory, recorded
+    // before its first rename; empty for an entry not to be renamed.
+    struct Plan {
+        bool made = false;
+        std::vector<std::string> newNames;
+    };
+    Plan& JournalPlan() { return plan_; }
+
   private:
     // A name of the set: a Latin name of the listing, or the new name of a renamed entry.
     struct Slot {
@@ -58,6 +66,7 @@ class TakenNames {
     std::vector<std::size_t> newNameEnds_;
     std::vector<bool> renamed_;
     std::string folded_;  // a listed name, folded to be compared
+    Plan plan_;
 };
 
 // True when the entry is to be renamed, if its Latin name is free.
@@ -88,17 +97,27 @@ class EntryRenamer {
         : report_(report), journal_(report != nullptr ? report->Journal() : nullptr) {}
 
     // Renames the entry `index` of `listing`, in `directory` at `path`, unless its Latin
-    // name is empty, "." or ".." or taken. Returns the new name, valid until the next call,
-    // or an empty view when the name stays. With a journal, the rename is recorded before
-    // it is made; throws what the journal throws.
+    // name is empty, "." or ".." or taken; `noRename` is the walk's option, which says what
+    // else of the directory it renames.
+    //
+    // With a journal, the directory's renames are planned at its first and recorded in one
+    // write; a rename that goes otherwise than planned (an earlier one failed, and left a
+    // name free) is recorded on its own before it is made. Returns the new name, valid until the
+    // next call, or an empty view when the name stays. With a journal, the rename is recorded
+    // before it is made; throws what the journal throws.
     std::string_view Rename(Directory& directory, std::string_view path, const Listing& listing,
-                            std::size_t index, TakenNames& taken);
+                            std::size_t index, TakenNames& taken, bool noRename);
 
   private:
     static bool IsUsableName(std::string_view name);
+    void Plan(Directory& directory, std::string_view path, const Listing& listing,
+              TakenNames::Plan& plan, bool noRename);
 
     WalkReport* report_;
     RenameJournal* journal_;
+    TakenNames planTaken_;
+    std::vector<std::size_t> plannedAt_;
+    std::vector<PlannedRename> planned_;
     std::string newName_;
     std::string folded_;
 };

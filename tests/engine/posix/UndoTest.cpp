@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "JournalWriter.h"
+#include "PosixFileSystem.h"
 #include "PosixRestore.h"
+#include "ProcessDirectory.h"
+#include "RecordingWalk.h"
 #include "TempTree.h"
 
 namespace kalvix {
@@ -229,6 +232,101 @@ TEST(JournalWriterTest, WritesEveryRecordAndNeverOverAFile) {
     EXPECT_FALSE(JournalWriter::Create(path, {}, error));
     EXPECT_EQ(error.native, EEXIST);
     EXPECT_EQ(ReadJournal(tree.Read("journal")).records.size(), 3u);
+}
+
+// Refuses the first rename it is asked for, as a system that refuses one entry would: what
+// cannot happen here on its own.
+class FakeRefusingFirstRename final : public FileSystem {
+  public:
+    Opened Open(const std::string& path) override {
+        Opened opened = real_.Open(path);
+        if (opened.directory)
+            opened.directory = std::make_unique<Directory>(*this, std::move(opened.directory));
+        return opened;
+    }
+    SystemError CurrentDirectory(std::string& out) override { return real_.CurrentDirectory(out); }
+    SystemError FindDirectory(const std::string& path) override {
+        return real_.FindDirectory(path);
+    }
+    std::vector<Volume> Volumes() override { return real_.Volumes(); }
+    std::size_t DescriptorBudget() override { return real_.DescriptorBudget(); }
+
+    std::string refused;
+
+  private:
+    class Directory final : public WrappedDirectory {
+      public:
+        Directory(FakeRefusingFirstRename& owner, std::unique_ptr<kalvix::Directory> inner)
+            : WrappedDirectory(std::move(inner)), owner_(owner) {}
+
+        SystemError Rename(std::string_view from, std::string_view to) override {
+            if (owner_.refused.empty()) {
+                owner_.refused = from;
+                return {5, EACCES, false};
+            }
+            return WrappedDirectory::Rename(from, to);
+        }
+
+      protected:
+        std::unique_ptr<kalvix::Directory> Wrap(std::unique_ptr<kalvix::Directory> inner) override {
+            return std::make_unique<Directory>(owner_, std::move(inner));
+        }
+
+      private:
+        FakeRefusingFirstRename& owner_;
+    };
+
+    PosixFileSystem real_;
+};
+
+class JournalingReport final : public WalkReport {
+  public:
+    explicit JournalingReport(RenameJournal& journal) : journal_(journal) {}
+    void NotDone(const FileError& error) override { notDone.push_back(error.path); }
+    RenameJournal* Journal() override { return &journal_; }
+
+    std::vector<std::string> notDone;
+
+  private:
+    RenameJournal& journal_;
+};
+
+// The directory's renames are recorded at its first; one that goes otherwise because an
+// earlier one failed (the name it would have taken stays free) is recorded on its own.
+TEST(JournalWriterTest, ARenameThePlanDidNotForeseeIsRecordedToo) {
+    TempTree tree;
+    tree.Dir("d");
+    tree.File("d/Кот", "1");
+    tree.File("d/КОТ", "2");
+    tree.File("d/Пёс", "3");
+    const std::set<std::string> before = tree.Entries();
+    SystemError error;
+    auto writer = JournalWriter::Create(tree.Path("journal"), {"1", "now", tree.Path("d")}, error);
+    ASSERT_TRUE(writer);
+    FakeRefusingFirstRename fileSystem;
+    testing::RecordingHost host;
+    JournalingReport report(*writer);
+    ProcessDirectory(tree.Path("d"), host, fileSystem, &report);
+    ASSERT_FALSE(writer->Finish());
+    // One of the two with the same Latin name was refused; the other took it.
+    EXPECT_EQ(report.notDone, std::vector<std::string>{tree.Path("d/" + fileSystem.refused)});
+    const std::set<std::string> renamed = tree.Entries();
+    EXPECT_TRUE(renamed.contains("d/Pyos"));
+    EXPECT_TRUE(renamed.contains("d/" + fileSystem.refused));
+    EXPECT_TRUE(renamed.contains(fileSystem.refused == "Кот" ? "d/KOT" : "d/Kot"));
+
+    const JournalContents journal = ReadJournal(tree.Read("journal"));
+    ASSERT_EQ(journal.problem, JournalProblem::None);
+    EXPECT_EQ(journal.records.size(), 3u);  // two planned, one not
+    PosixRestoreFileSystem restore;
+    RecordingUndoReport undone;
+    ASSERT_TRUE(UndoJournal(journal, restore, undone, false, error));
+    EXPECT_EQ(std::count_if(undone.lines.begin(), undone.lines.end(),
+                            [](const std::string& line) { return line.starts_with("restored"); }),
+              2);
+    std::set<std::string> after = tree.Entries();
+    after.erase("journal");
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
