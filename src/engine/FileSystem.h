@@ -50,6 +50,8 @@ struct DirectoryEntry {
     std::string_view name;
     EntryKind kind;
     bool hidden;  // a dot name on Linux; the hidden or system attribute on Windows
+    // The entry's inode as the listing gave it, on the directory's device; 0 when unknown.
+    std::uint64_t inode = 0;
 
     bool CountsAsDirectory() const {
         return kind == EntryKind::Directory || kind == EntryKind::LinkToDirectory;
@@ -61,7 +63,7 @@ struct DirectoryEntry {
 class Listing {
   public:
     void Clear();
-    void Add(std::string_view name, EntryKind kind, bool hidden);
+    void Add(std::string_view name, EntryKind kind, bool hidden, std::uint64_t inode = 0);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
@@ -71,6 +73,7 @@ class Listing {
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
     std::vector<bool> hidden_;
+    std::vector<std::uint64_t> inodes_;
 };
 
 // Which file an entry is, whatever its name.

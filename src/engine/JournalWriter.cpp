@@ -77,7 +77,9 @@ void JournalWriter::Renaming(std::string_view directory, std::string_view from, 
 void JournalWriter::RenamingAll(std::string_view directory,
                                 std::span<const PlannedRename> renames) {
     // Formatted apart, so that the threads wait for one another only to write.
-    std::string buffer, lines;
+    thread_local std::string lines;  // its room kept for the next directory
+    lines.clear();
+    std::string buffer;
     const std::string_view relative = Relative(directory, buffer);
     for (const PlannedRename& rename : renames)
         AppendJournalRecord(lines, relative, rename.from, rename.to, rename.identity);

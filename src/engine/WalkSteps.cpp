@@ -92,15 +92,24 @@ std::string EntryPath(std::string_view path, std::string_view name) {
 std::string_view EntryRenamer::Rename(Directory& directory, std::string_view path,
                                       const Listing& listing, std::size_t index, TakenNames& taken,
                                       bool noRename) {
-    if (journal_ != nullptr && !taken.JournalPlan().made)
-        Plan(directory, path, listing, taken.JournalPlan(), noRename);
+    TakenNames::Plan* plan = journal_ != nullptr ? &taken.JournalPlan() : nullptr;
+    if (plan != nullptr) {
+        if (!plan->made)
+            Plan(directory, path, listing, *plan, noRename);
+        if (!plan->diverged && plan->outcomes[index] != TakenNames::Plan::Outcome::Alone)
+            return RenameAsPlanned(directory, path, listing, index, taken, *plan);
+        if (!plan->diverged)
+            Diverge(listing, taken, *plan);
+    }
     const std::string_view name = listing[index].name;
     const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
     if (!IsUsableName(newName))
         return {};
     const std::string_view folded = FoldCaseInto(newName, folded_);
     SystemError error = taken.Holds(folded, listing) ? NameTakenError() : SystemError{};
-    if (!error && journal_ != nullptr && taken.JournalPlan().newNames[index] != newName) {
+    if (!error && plan != nullptr &&
+        (plan->outcomes[index] != TakenNames::Plan::Outcome::Rename ||
+         plan->NewName(index) != newName)) {
         EntryIdentity identity;
         error = directory.IdentifyEntry(name, identity);
         if (!error)
@@ -119,36 +128,83 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
     return newName;
 }
 
+std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string_view path,
+                                               const Listing& listing, std::size_t index,
+                                               TakenNames& taken, TakenNames::Plan& plan) {
+    using Outcome = TakenNames::Plan::Outcome;
+    const std::string_view name = listing[index].name;
+    const Outcome outcome = plan.outcomes[index];
+    if (outcome == Outcome::None)
+        return {};
+    SystemError error = NameTakenError();
+    const std::string_view newName = plan.NewName(index);
+    if (outcome == Outcome::Rename)
+        error = directory.Rename(name, newName);
+    if (error) {
+        if (outcome == Outcome::Rename)
+            Diverge(listing, taken, plan);
+        if (report_ != nullptr)
+            report_->NotDone({Operation::Rename, EntryPath(path, name), error});
+        return {};
+    }
+    plan.done[index] = true;
+    if (report_ != nullptr)
+        report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
+    return newName;
+}
+
+void EntryRenamer::Diverge(const Listing& listing, TakenNames& taken, TakenNames::Plan& plan) {
+    plan.diverged = true;
+    taken.Prepare(listing);
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        if (plan.done[i])
+            taken.Renamed(i, FoldCaseInto(plan.NewName(i), folded_));
+}
+
 void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listing& listing,
                         TakenNames::Plan& plan, bool noRename) {
+    using Outcome = TakenNames::Plan::Outcome;
     plan.made = true;
-    plan.newNames.assign(listing.Size(), std::string());
+    plan.diverged = false;
+    plan.outcomes.assign(listing.Size(), Outcome::None);
+    plan.done.assign(listing.Size(), false);
+    plan.ends.clear();
+    plan.names.clear();
     planTaken_.Reset();
     plannedAt_.clear();
     for (std::size_t i = 0; i < listing.Size(); ++i) {
         const DirectoryEntry entry = listing[i];
-        if (!MayRename(entry, noRename))
-            continue;
-        const std::string_view newName = TransliterateInto(entry.name, kNativeEncoding, newName_);
-        if (!IsUsableName(newName))
-            continue;
-        const std::string_view folded = FoldCaseInto(newName, folded_);
-        if (planTaken_.Holds(folded, listing))
-            continue;
-        planTaken_.Renamed(i, folded);
-        plan.newNames[i] = newName;
-        plannedAt_.push_back(i);
+        if (MayRename(entry, noRename)) {
+            const std::string_view newName =
+                TransliterateInto(entry.name, kNativeEncoding, newName_);
+            if (IsUsableName(newName)) {
+                const std::string_view folded = FoldCaseInto(newName, folded_);
+                if (planTaken_.Holds(folded, listing)) {
+                    plan.outcomes[i] = Outcome::Taken;
+                } else {
+                    planTaken_.Renamed(i, folded);
+                    plan.outcomes[i] = Outcome::Rename;
+                    plan.names.append(newName);
+                    plannedAt_.push_back(i);
+                }
+            }
+        }
+        plan.ends.push_back(static_cast<std::uint32_t>(plan.names.size()));
     }
     planned_.clear();
     for (const std::size_t i : plannedAt_) {
-        const std::string_view name = listing[i].name;
+        const DirectoryEntry entry = listing[i];
         EntryIdentity identity;
-        // Not recorded now: its rename, if it comes, records itself, and fails as this did.
-        if (directory.IdentifyEntry(name, identity)) {
-            plan.newNames[i].clear();
+        // A file's inode is the listing's, on the directory's device: no call. A directory
+        // is asked, as it may be a mount point or a volume of its own.
+        if (entry.inode != 0 && !entry.CountsAsDirectory())
+            identity = {directory.Identity().device, entry.inode};
+        else if (directory.IdentifyEntry(entry.name, identity)) {
+            // Not recorded now: its rename records itself when it comes, or fails as this did.
+            plan.outcomes[i] = Outcome::Alone;
             continue;
         }
-        planned_.push_back({name, plan.newNames[i], identity});
+        planned_.push_back({entry.name, plan.NewName(i), identity});
     }
     if (!planned_.empty())
         journal_->RenamingAll(path, planned_);

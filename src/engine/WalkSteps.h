@@ -40,11 +40,32 @@ class TakenNames {
     // The entry at `index` of the listing now has the name whose folded form is `folded`.
     void Renamed(std::size_t index, std::string_view folded);
 
-    // Of a journaled run: the new name planned for each entry of the directory, recorded
-    // before its first rename; empty for an entry not to be renamed.
+    // Builds the set for `listing` now, if it is not built.
+    void Prepare(const Listing& listing) {
+        if (!built_)
+            Build(listing);
+    }
+
+    // Of a journaled run: what the walk will do at each entry of the directory, decided and
+    // recorded at its first rename, and followed while every rename goes as planned.
     struct Plan {
+        enum class Outcome : std::uint8_t {
+            None,    // no rename: not one to make, or no Latin name of its own
+            Rename,  // to the name planned, recorded
+            Taken,   // its Latin name is taken
+            Alone,   // to be decided and recorded when it comes
+        };
         bool made = false;
-        std::vector<std::string> newNames;
+        bool diverged = false;  // a rename failed: the rest is decided as it comes
+        std::vector<Outcome> outcomes;
+        std::vector<std::uint32_t> ends;  // of each entry's planned name in `names`
+        std::vector<bool> done;           // renamed as planned
+        std::string names;
+
+        std::string_view NewName(std::size_t index) const {
+            const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+            return std::string_view(names).substr(begin, ends[index] - begin);
+        }
     };
     Plan& JournalPlan() { return plan_; }
 
@@ -112,6 +133,11 @@ class EntryRenamer {
     static bool IsUsableName(std::string_view name);
     void Plan(Directory& directory, std::string_view path, const Listing& listing,
               TakenNames::Plan& plan, bool noRename);
+    std::string_view RenameAsPlanned(Directory& directory, std::string_view path,
+                                     const Listing& listing, std::size_t index, TakenNames& taken,
+                                     TakenNames::Plan& plan);
+    // Leaves the plan: `taken` learns the renames made so far.
+    void Diverge(const Listing& listing, TakenNames& taken, TakenNames::Plan& plan);
 
     WalkReport* report_;
     RenameJournal* journal_;

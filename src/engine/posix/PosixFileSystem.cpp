@@ -123,7 +123,7 @@ SystemError ReadEntries(int fd, Listing& out) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             // Linux has no hidden attribute; a dot name is what its tools hide.
             out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name),
-                    entry->d_name[0] == '.');
+                    entry->d_name[0] == '.', entry->d_ino);
             at += entry->d_reclen;
         }
     }
