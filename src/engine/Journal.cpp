@@ -112,6 +112,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
             }
             if (byte < 0x80)
                 break;
+            // Cyrillic, the common case: a valid pair of bytes, never a control.
+            if ((byte == 0xD0 || byte == 0xD1) && run + 1 < text.size() &&
+                (static_cast<unsigned char>(text[run + 1]) & 0xC0) == 0x80) {
+                run += 2;
+                continue;
+            }
             const Utf8Char c = DecodeUtf8(text.substr(run));
             if (c.length == 0 || IsControl(c.codePoint))
                 break;
