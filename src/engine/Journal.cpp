@@ -236,6 +236,7 @@ void AppendJournalRecord(std::string& out, std::string_view directory, std::stri
 }
 
 JournalContents ReadJournal(std::string_view text) {
+    const std::string_view whole = text;
     JournalContents contents;
     const auto fail = [&](JournalProblem problem, std::size_t line) {
         contents.problem = problem;
@@ -254,6 +255,10 @@ JournalContents ReadJournal(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     const std::string format = std::string(kJournalFormat) + ' ';
+    // A run killed as it created the journal leaves it empty, or its first line cut short.
+    const std::string firstLine = format + std::to_string(kJournalVersion) + '\n';
+    if (lines.empty() && std::string_view(firstLine).starts_with(whole))
+        return contents;
     if (lines.empty() || !lines[0].starts_with(format))
         return fail(JournalProblem::NotAJournal, 1);
     contents.found = lines[0].substr(format.size());

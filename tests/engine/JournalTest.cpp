@@ -82,7 +82,6 @@ TEST(JournalTest, RefusesWhatItDidNotWrite) {
     const std::string head = JournalHeaderText(Header());
     const std::string good = "rename\t1\t2\t.\tА\tA\n";
     const RefusedCase cases[] = {
-        {"", JournalProblem::NotAJournal, 1},
         {"hello\n", JournalProblem::NotAJournal, 1},
         {"kalvix-journal 2\nprogram\t9\n", JournalProblem::OtherVersion, 1},
         {"kalvix-journal 1\nstarted\tx\n", JournalProblem::DamagedLine, 2},
@@ -120,9 +119,13 @@ TEST(JournalTest, ALastLineCutShortIsLeftOut) {
         ASSERT_EQ(read.records.size(), 1u) << cut;
         EXPECT_EQ(read.records[0].from, "А");
     }
-    const JournalContents headerOnly = ReadJournal("kalvix-journal 1\nprogram\t1.");
-    EXPECT_EQ(headerOnly.problem, JournalProblem::None);
-    EXPECT_TRUE(headerOnly.records.empty());
+    // Cut short within its header, or before it: a run that renamed nothing.
+    for (const std::string_view text : {"kalvix-journal 1\nprogram\t1.", "", "kalvix-jo"}) {
+        const JournalContents headerOnly = ReadJournal(text);
+        EXPECT_EQ(headerOnly.problem, JournalProblem::None) << text;
+        EXPECT_TRUE(headerOnly.records.empty());
+    }
+    EXPECT_EQ(ReadJournal("kalvix-jo\n").problem, JournalProblem::NotAJournal);
 }
 
 TEST(JournalTest, TimeIsUtcInIso8601) {
