@@ -2,18 +2,25 @@
 """Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
 
     bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
-                        [--runs 10] [--shared ../shared] [--jobs] [--journal] [--tmp DIR]
+                        [--runs 10] [--shared ../shared] [--jobs [N,...]] [--journal] [--tmp DIR]
+                        [--fs tmpfs|ext4|sshfs[:DELAY_MS]]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
 it; the tools take turns so that drift of the machine touches them alike. Prints the median
 wall time of each tool and their ratios to ref_walk. --against times a second build of
 kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs N` for N
 of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
-curve, in the same turns. --journal times `kalvix --journal FILE` beside the plain run, a
-journal of its own for each run on the same file system as the tree. --tmp puts the trees on another file system: /var/tmp for ext4
-where the root is ext4.
+curve, in the same turns (or for the counts given: --jobs 1,8,16,32). --journal times
+`kalvix --journal FILE` beside the plain run, a journal of its own for each run on the
+same file system as the tree. --tmp puts the
+trees on another file system: /var/tmp for ext4 where the root is ext4. --fs chooses it by
+name: tmpfs (/dev/shm), ext4 (/var/tmp, checked to be ext4), or sshfs over loopback with
+every cache off (bench/sshfs_rig.py), DELAY_MS added to each round trip; there the trees
+are built on the server's side, walked through the mount, and the baseline is
+ref_walk_fallback, since sshfs refuses the RENAME_NOREPLACE that ref_walk renames with.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -26,11 +33,41 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 
 
-def build_ref_walk(shared, workdir):
-    exe = os.path.join(workdir, "ref_walk")
-    subprocess.run(["gcc", "-O2", "-o", exe, os.path.join(shared, "bench", "ref_walk.c")],
-                   check=True)
+def build_ref_walk(shared, workdir, source="ref_walk.c"):
+    exe = os.path.join(workdir, source[:-2])
+    subprocess.run(["gcc", "-O2", "-o", exe, os.path.join(shared, "bench", source)], check=True)
     return exe
+
+
+def fstype_of(path):
+    # The mount's own type: the file system's magic number does not tell ext4 from ext2.
+    types = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", path],
+                           capture_output=True, text=True).stdout.split()
+    return types[-1] if types else "?"  # the last of mounts stacked on one point
+
+
+@contextlib.contextmanager
+def place(fs, tmp):
+    """Yields (directory the trees are built in, the same directory as the tools reach it,
+    its description)."""
+    if fs is None or fs in ("tmpfs", "ext4"):
+        parent = {"tmpfs": "/dev/shm", "ext4": "/var/tmp", None: tmp}[fs]
+        workdir = tempfile.mkdtemp(prefix="kalvix-bench-", dir=parent)
+        try:
+            if fs and fstype_of(workdir) != fs:
+                sys.exit("walk_bench: %s is %s, not %s" % (parent, fstype_of(workdir), fs))
+            yield workdir, workdir, fstype_of(workdir)
+        finally:
+            shutil.rmtree(workdir, ignore_errors=True)
+        return
+    name, _, delay = fs.partition(":")
+    if name != "sshfs":
+        sys.exit("walk_bench: --fs tmpfs, ext4 or sshfs[:DELAY_MS], not %r" % fs)
+    sys.path.insert(0, HERE)
+    import sshfs_rig
+    with sshfs_rig.sshfs(float(delay or 0), parent="/dev/shm") as (export, mount):
+        yield export, mount, "sshfs over loopback, caches off, %s ms added a round trip" % (
+            delay or "0")
 
 
 def make_tree(shared, root, entries):
@@ -56,25 +93,32 @@ def main():
     ap.add_argument("--no-detox", action="store_true")
     ap.add_argument("--journal", action="store_true",
                     help="time kalvix --journal FILE beside the run without")
-    ap.add_argument("--jobs", action="store_true",
-                    help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores")
+    ap.add_argument("--jobs", nargs="?", const="default",
+                    help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores, or for "
+                    "the counts given (1,16,32)")
+    ap.add_argument("--fs", help="tmpfs, ext4 or sshfs[:DELAY_MS]")
     a = ap.parse_args()
 
-    workdir = tempfile.mkdtemp(prefix="kalvix-bench-", dir=a.tmp)
-    try:
+    tools_dir = tempfile.mkdtemp(prefix="kalvix-bench-tools-")
+    with place(a.fs, a.tmp) as (workdir, reached, described), \
+            contextlib.ExitStack() as cleanup:
+        cleanup.callback(shutil.rmtree, tools_dir, True)
+        network = reached != workdir
+        base_name = "ref_walk_fallback" if network else "ref_walk"
+        ref_exe = build_ref_walk(a.shared, tools_dir, base_name + ".c")
         tools = {
             "kalvix": lambda tree: [a.kalvix, "r", "o", tree],
-            "ref_walk": lambda tree: [build_ref_walk(a.shared, workdir), tree],
+            base_name: lambda tree: [ref_exe, tree],
         }
-        ref_exe = tools["ref_walk"](None)[0]
-        tools["ref_walk"] = lambda tree: [ref_exe, tree]
         if a.against:
             tools["against"] = lambda tree: [a.against, "r", "o", tree]
         journal = os.path.join(workdir, "journal")
         if a.journal:
             tools["journal"] = lambda tree: [a.kalvix, "--journal", journal, "r", "o", tree]
         if a.jobs:
-            for jobs in sorted({1, 2, 4, 8, len(os.sched_getaffinity(0))}):
+            counts = ({1, 2, 4, 8, len(os.sched_getaffinity(0))} if a.jobs == "default" else
+                      {int(n) for n in a.jobs.split(",")})
+            for jobs in sorted(counts):
                 tools["jobs %d" % jobs] = (
                     lambda tree, jobs=jobs: [a.kalvix, "--jobs", str(jobs), "r", "o", tree])
         if not a.no_detox and shutil.which("detox"):
@@ -84,9 +128,9 @@ def main():
             for name, command in tools.items():
                 tree = os.path.join(workdir, "tree")
                 make_tree(a.shared, tree, a.entries)
-                elapsed, code = timed(command(tree))
+                elapsed, code = timed(command(os.path.join(reached, "tree")))
                 # 3: complete, with names kept because their Latin name was taken.
-                if name != "ref_walk" and name != "detox" and code not in (0, 3):
+                if name not in (base_name, "detox") and code not in (0, 3):
                     sys.exit("walk_bench: %s exited with %d" % (name, code))
                 times[name].append(elapsed)
                 shutil.rmtree(tree)
@@ -94,15 +138,12 @@ def main():
                     os.unlink(journal)
             print("run %d: %s" % (run + 1, "  ".join(
                 "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
-        base = statistics.median(times["ref_walk"])
-        # The mount's own type: the file system's magic number does not tell ext4 from ext2.
-        fstype = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", workdir],
-                                capture_output=True, text=True).stdout.strip()
+        base = statistics.median(times[base_name])
         print("%d entries on %s, %d runs each, %d cores, medians:" %
-              (a.entries, fstype, a.runs, len(os.sched_getaffinity(0))))
+              (a.entries, described, a.runs, len(os.sched_getaffinity(0))))
         for name, t in times.items():
             median = statistics.median(t)
-            print("  %-9s %.3f s  %.2f x ref_walk" % (name, median, median / base))
+            print("  %-17s %.3f s  %.2f x %s" % (name, median, median / base, base_name))
         if a.journal:
             print("journaled run: %.3f x the run without" %
                   (statistics.median(times["journal"]) / statistics.median(times["kalvix"])))
@@ -111,8 +152,6 @@ def main():
             print("speed-up over --jobs 1: %s" % "  ".join(
                 "%s: %.2f" % (name[5:], one / statistics.median(t))
                 for name, t in times.items() if name.startswith("jobs ")))
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -33,13 +33,17 @@ packages=(
 #   openbox                              a window manager: the title bar's test; and the
 #                                        keyboard reaches Wine's windows only through one
 #   procps                               pgrep: the installer test waits for the program's end
+#   strace                               counts the system calls of the fallback rename
+#   openssh-server sshfs                 the benchmarks' network file system (bench/sshfs_rig.py
+#                                        runs its own sshd on 127.0.0.1; the package's
+#                                        service is stopped and disabled below)
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
-    dpkg-dev lintian appstream groff-base man-db openbox procps
+    dpkg-dev lintian appstream groff-base man-db openbox procps strace openssh-server sshfs
 )
 case $need in
     run) ;;
@@ -60,6 +64,14 @@ if ((${#missing[@]})); then
 fi
 
 [[ $need == test ]] || exit 0
+# No ssh service of the package listens: the benchmark starts an sshd of its own.
+if [[ -x /etc/init.d/ssh ]]; then
+    invoke-rc.d ssh stop >/dev/null 2>&1 || true
+    update-rc.d ssh disable >/dev/null 2>&1 || true
+fi
+if command -v systemctl >/dev/null && [[ -d /run/systemd/system ]]; then
+    systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
+fi
 # Wine takes its ANSI code page from the locale, which must exist to be taken.
 wanted_locales=(ru_RU.UTF-8 en_US.UTF-8)
 generate=()

@@ -13,7 +13,7 @@ class DryRunDirectory final : public WrappedDirectory {
     // The walk has checked the new name against the directory's listing, and its own
     // earlier renames, already; of what the system alone would refuse, what can be known
     // without trying is foreseen.
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
         if (const SystemError refused = Inner().ForeseeRename(from))
             return refused;
         listedAs_[std::string(to)] = std::string(from);
@@ -22,6 +22,10 @@ class DryRunDirectory final : public WrappedDirectory {
 
     Opened OpenSubdirectory(std::string_view name) override {
         return WrappedDirectory::OpenSubdirectory(RealName(name));
+    }
+
+    bool StillHolds(std::string_view name, const Directory& child) override {
+        return WrappedDirectory::StillHolds(RealName(name), child);
     }
 
     SystemError TakeBack(Directory& from, std::string_view name) override {

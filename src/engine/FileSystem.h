@@ -115,11 +115,13 @@ class Directory {
     // before it are kept.
     virtual SystemError List(Listing& out) = 0;
     // Renames the entry `from` to `to`, both names in this directory, never replacing
-    // an existing entry.
-    virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
+    // an existing entry. `kind` is the entry's as its listing gave it.
+    virtual SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) = 0;
     // Opens the subdirectory `name` without following a symbolic link; neither directory
     // nor error for a link, or for a directory that is the tree's top or holds it.
     virtual Opened OpenSubdirectory(std::string_view name) = 0;
+    // True when the entry `name` is still `child`, a subdirectory opened before, and no link.
+    virtual bool StillHolds(std::string_view name, const Directory& child) = 0;
     // No error when the directory may be entered: searched, as making it current asks.
     virtual SystemError CheckEnterable() = 0;
     // Makes this directory the process's current directory.
@@ -131,6 +133,9 @@ class Directory {
     // What the system can be known to refuse of a rename of the entry `name` here (a
     // read-only file system, no permission), for a dry run; nothing by default.
     virtual SystemError ForeseeRename(std::string_view /*name*/) { return {}; }
+    // True when it is on a file system whose calls wait on another machine or process (NFS,
+    // SMB, FUSE, 9p): there a walk gains from more threads than the cores.
+    virtual bool Remote() = 0;
     // Closes its descriptor, so that a walk past its budget holds only some directories;
     // TakeBack gets it back. Nothing else may be asked of it meanwhile.
     virtual void GiveUpDescriptor() = 0;
@@ -147,14 +152,18 @@ class WrappedDirectory : public Directory {
     explicit WrappedDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
 
     SystemError List(Listing& out) override { return inner_->List(out); }
-    SystemError Rename(std::string_view from, std::string_view to) override {
-        return inner_->Rename(from, to);
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
+        return inner_->Rename(from, to, kind);
     }
     Opened OpenSubdirectory(std::string_view name) override {
         Opened opened = inner_->OpenSubdirectory(name);
         if (opened.directory)
             opened.directory = Wrap(std::move(opened.directory));
         return opened;
+    }
+    // `child` is wrapped as this one is, as every directory of its tree.
+    bool StillHolds(std::string_view name, const Directory& child) override {
+        return inner_->StillHolds(name, *static_cast<const WrappedDirectory&>(child).inner_);
     }
     SystemError CheckEnterable() override { return inner_->CheckEnterable(); }
     SystemError MakeCurrent() override { return inner_->MakeCurrent(); }
@@ -165,6 +174,7 @@ class WrappedDirectory : public Directory {
     SystemError ForeseeRename(std::string_view name) override {
         return inner_->ForeseeRename(name);
     }
+    bool Remote() override { return inner_->Remote(); }
     void GiveUpDescriptor() override { inner_->GiveUpDescriptor(); }
     // `from` is wrapped as this one is, as every directory of its tree.
     SystemError TakeBack(Directory& from, std::string_view name) override {

@@ -23,13 +23,21 @@ namespace kalvix {
 namespace {
 
 constexpr std::size_t kMostJobs = 8;
+constexpr std::size_t kRemoteJobs = 16;
+// The most directories the scan keeps open for the renames: as many as the descriptor
+// table holds from the start (PosixFileSystem grows it while the process has one thread).
+constexpr std::size_t kMostKept = 4096;
 
 // A directory the walk may enter, as the scan found it.
 struct Node {
-    Listing listing;
+    Listing listing;  // freed once the directory's renames are made
+    bool listed = false;
     // The entries that may be entered, in listing order, by their index in the listing.
     std::vector<std::pair<std::size_t, Node*>> children;
     bool skipped = false;  // a link by now, or a directory that holds the tree: not entered
+    // The directory as the scan opened it, with its descriptor of the budget's, kept for
+    // the renames while the budget has descriptors to spare: one open a directory.
+    std::unique_ptr<Directory> kept;
 };
 
 // Thrown by the scan at a tree the threads cannot walk exactly as the sequential walk.
@@ -138,6 +146,7 @@ struct Pass {
     WalkReport* report;
     Pool& pool;
     Budget& budget;
+    std::size_t reserve;  // the descriptors the scan leaves free rather than keep
     Met& met;
 };
 
@@ -152,13 +161,19 @@ class Worker {
     void Run() {
         Task task;
         while (pass_.pool.Pop(task)) {
+            bool done = false;
             try {
                 Walk(task);
+                done = !pass_.pool.Stopped();
             } catch (...) {
                 pass_.pool.Fail(std::current_exception());
             }
             frames_.clear();
             chain_.Clear();
+            // The scan keeps the directory it was given open for the renames, with its
+            // descriptor, while the budget can spare it.
+            if (done && pass_.scan && task.own && pass_.budget.TakeAbove(pass_.reserve))
+                task.node->kept = std::move(task.own);
             task = Task();
             pass_.pool.Finished();
         }
@@ -195,6 +210,17 @@ class Worker {
             }
             Pending pending = std::move(frame.pending[frame.next++]);
             std::string path = EntryPath(frame.path, pending.name);
+            // The scan's descriptor, while the entry is still the directory it opened; else
+            // the entry is opened again, as the sequential walk would open it.
+            if (std::unique_ptr<Directory> kept = std::move(pending.node->kept)) {
+                if (chain_.Innermost().StillHolds(pending.name, *kept)) {
+                    Directory* directory = kept.get();
+                    pass_.pool.Push({std::move(kept), directory, pending.node, std::move(path)});
+                    continue;
+                }
+                kept.reset();
+                pass_.budget.Give();
+            }
             bool noneFree = false;
             Opened child = chain_.OpenApart(pending.name, noneFree);
             if (child.directory) {
@@ -241,9 +267,10 @@ class Worker {
     void Scan(Frame& frame) {
         Node& node = *frame.node;
         Directory& directory = chain_.Innermost();
-        if (directory.CheckEnterable() || directory.List(node.listing) ||
+        if (directory.CheckEnterable() || (!node.listed && directory.List(node.listing)) ||
             !pass_.met.First(directory.Identity()))
             throw Unsuitable{};
+        node.listed = true;
         for (std::size_t i = 0; i < node.listing.Size(); ++i) {
             const DirectoryEntry entry = node.listing[i];
             if (!MayEverEnter(entry))
@@ -256,7 +283,7 @@ class Worker {
 
     // The sequential walk's steps at each entry, in listing order.
     void Rename(Frame& frame) {
-        const Node& node = *frame.node;
+        Node& node = *frame.node;
         const Listing& listing = node.listing;
         taken_.Reset();
         std::size_t child = 0;
@@ -277,6 +304,7 @@ class Worker {
                 !node.children[child].second->skipped)
                 frame.pending.push_back({std::string(name), node.children[child].second});
         }
+        node.listing = Listing();
     }
 
     Pass& pass_;
@@ -292,7 +320,8 @@ struct PassSetup {
     const std::string& top;  // as the walk writes it
     Node* topNode;
     std::size_t jobs;
-    std::size_t units;  // the descriptors the threads may hold
+    Budget& budget;  // of both passes: the scan keeps directories open for the renames
+    std::size_t reserve;
 };
 
 // Runs one pass over the tree on new threads, `workers`. False when it cannot start: the
@@ -303,9 +332,8 @@ bool RunPass(const PassSetup& setup, bool scan, bool noRename, bool noEnter, Wal
     if (!signals.Ready())
         return false;
     Pool pool(signals);
-    Budget free(setup.units - 1);  // the top holds one
     Met met;
-    Pass pass{scan, noRename, noEnter, report, pool, free, met};
+    Pass pass{scan, noRename, noEnter, report, pool, setup.budget, setup.reserve, met};
     for (std::size_t i = 0; i < setup.jobs; ++i)
         workers.emplace_back(pass);
     pool.Push({nullptr, &setup.topDirectory, setup.topNode, setup.top});
@@ -326,12 +354,7 @@ bool RunPass(const PassSetup& setup, bool scan, bool noRename, bool noEnter, Wal
     return true;
 }
 
-// False also when the directory cannot be listed: the sequential walk then fails, or
-// reports, as it must.
-bool HasSubdirectoryToEnter(Directory& directory) {
-    Listing listing;
-    if (directory.List(listing))
-        return false;
+bool HasSubdirectoryToEnter(const Listing& listing) {
     for (std::size_t i = 0; i < listing.Size(); ++i)
         if (MayEverEnter(listing[i]))
             return true;
@@ -340,7 +363,9 @@ bool HasSubdirectoryToEnter(Directory& directory) {
 
 }  // namespace
 
-std::size_t DefaultJobs() {
+std::size_t DefaultJobs(Directory& top) {
+    if (top.Remote())
+        return kRemoteJobs;
     return std::clamp<std::size_t>(AvailableCores(), 1, kMostJobs);
 }
 
@@ -349,30 +374,45 @@ WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> topDirectory, std
                                     std::size_t jobs) {
     const bool noRename = host.DoNotRenameSubdirectories();
     const bool noEnter = host.DoNotEnterSubdirectories();
-    const auto sequential = [&] {
+    if (jobs == 1 || noEnter || !fileSystem.WalksOnThreads()) {
         ProcessDirectory(std::move(topDirectory), path, host, fileSystem, report);
         return WalkMode::Sequential;
+    }
+    std::deque<Node> topNodes(1);
+    Node& topNode = topNodes.front();
+    std::deque<Worker> scanners, renamers;
+    // The top is listed once, here, for the walk that follows, whichever it is.
+    const auto sequential = [&] {
+        scanners.clear();  // what the scan kept
+        Listing listing = std::move(topNode.listing);
+        ProcessDirectory(std::move(topDirectory), path, host, fileSystem, report,
+                         topNode.listed ? &listing : nullptr);
+        return WalkMode::Sequential;
     };
-    // Threads cost more than a directory with nothing to enter takes to walk.
-    if (jobs <= 1 || noEnter || !fileSystem.WalksOnThreads() ||
-        !HasSubdirectoryToEnter(*topDirectory))
+    // Threads cost more than a directory with nothing to enter takes to walk. One that
+    // cannot be listed whole is the sequential walk's to report.
+    topNode.listed = !topDirectory->List(topNode.listing);
+    if (!topNode.listed || !HasSubdirectoryToEnter(topNode.listing))
+        return sequential();
+    if (jobs == 0)
+        jobs = DefaultJobs(*topDirectory);
+    if (jobs == 1)
         return sequential();
     // Each thread keeps the first directory of its chain, and may hold one descriptor more
     // for a moment: a listing's, or a directory's taken back while its subdirectory's is
     // still open; and the signals take two.
     const std::size_t budget = fileSystem.DescriptorBudget();
-    const std::size_t units = budget > 2 * jobs + 2 ? budget - 2 * jobs - 2 : 1;
+    Budget units(budget > 2 * jobs + 3 ? budget - 2 * jobs - 3 : 0);  // the top holds one
 
     host.DisableStartButton();
     const std::string top(WithoutTrailingSeparators(path));
-    std::deque<Node> topNodes(1);
-    const PassSetup setup{*topDirectory, top, &topNodes.front(), jobs, units};
-    std::deque<Worker> scanners;
+    const std::size_t free = budget > 2 * jobs + 3 ? budget - 2 * jobs - 3 : 0;
+    const std::size_t reserve = std::max(free > kMostKept ? free - kMostKept : 0, 4 * jobs + 16);
+    const PassSetup setup{*topDirectory, top, &topNode, jobs, units, reserve};
     std::exception_ptr error;
     // The sequential walk fails as it would where the scan could not start or failed.
     if (!RunPass(setup, true, noRename, noEnter, report, scanners, error) || error)
         return sequential();
-    std::deque<Worker> renamers;
     if (report != nullptr && report->Journal() != nullptr)
         report->Journal()->Begin(top);
     if (!RunPass(setup, false, noRename, noEnter, report, renamers, error))

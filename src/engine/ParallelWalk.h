@@ -13,11 +13,13 @@ namespace kalvix {
 
 enum class WalkMode { Sequential, Parallel };
 
-// The threads a run walks with when not told: the cores this process may run on, at most
-// 8, past which the walk gains no more.
-std::size_t DefaultJobs();
+// The threads a run over `top` walks with when not told: on a local file system the cores
+// this process may run on, at most 8, past which the walk gains no more; on a network or
+// FUSE file system (Directory::Remote), whose cost is waiting, not work, 16.
+std::size_t DefaultJobs(Directory& top);
 
-// Walks `path` as ProcessDirectory does, on up to `jobs` threads, to the same end for a
+// Walks `path` as ProcessDirectory does, on up to `jobs` threads (0 for DefaultJobs), to
+// the same end for a
 // tree that nothing else changes meanwhile: the same renames, the same winner of two names
 // with one Latin name, the same directories entered, and the same input/output error with
 // nothing renamed after it in the sequential walk's order. The host's options are read

@@ -26,18 +26,19 @@ class Walk {
   public:
     Walk(WalkHost& host, FileSystem& fileSystem, WalkReport* report)
         : host_(host),
+          fileSystem_(fileSystem),
           report_(report),
-          budget_(std::max<std::size_t>(fileSystem.DescriptorBudget(), 1) -
-                  1),  // the top holds one
+          shown_(host.ShowsEntries()),
+          budget_(0),
           chain_(budget_),
           renamer_(report) {}
 
-    void Run(Directory& top, std::string_view path) {
+    void Run(Directory& top, std::string_view path, Listing* listing) {
         path_.assign(WithoutTrailingSeparators(path));
         if (report_ != nullptr && report_->Journal() != nullptr)
             report_->Journal()->Begin(path_);
         chain_.Start(top, false);
-        Descend();
+        Descend(listing);
         // Depth first and in pre-order: a subdirectory is walked whole as soon as its entry
         // is reached, while its parent's listing waits. On a throw path_ names the directory
         // that failed.
@@ -58,7 +59,7 @@ class Walk {
     // Enters the chain's innermost directory, at path_ (no trailing separator; empty for
     // the root), as the innermost level, and lists it whole before anything in it is
     // renamed, so that no entry renamed there is listed a second time under its new name.
-    void Descend() {
+    void Descend(Listing* listed = nullptr) {
         Directory& directory = chain_.Innermost();
         SystemError error = directory.CheckEnterable();
         if (!error)
@@ -71,18 +72,23 @@ class Walk {
         level.base = path_.size();
         level.next = 0;
         level.taken.Reset();
+        if (listed != nullptr) {
+            std::swap(level.listing, *listed);
+            return;
+        }
         level.listing.Clear();
-        if (const SystemError listed = directory.List(level.listing))
-            ListingFailed(listed, path_, report_);
+        if (const SystemError unlisted = directory.List(level.listing))
+            ListingFailed(unlisted, path_, report_);
     }
 
+    // The entry's path is made only where it is shown or entered.
     void Examine(Level& level, std::size_t index) {
         const DirectoryEntry entry = level.listing[index];
-        path_.resize(level.base);
-        path_.push_back(kPathSeparator);
-        path_.append(entry.name);
-        host_.ShowOnStartButton(path_);
-        host_.RepaintNow();
+        if (shown_) {
+            EntryAt(level, entry.name);
+            host_.ShowOnStartButton(path_);
+            host_.RepaintNow();
+        }
         const bool noRename = host_.DoNotRenameSubdirectories();
         const bool noEnter = host_.DoNotEnterSubdirectories();
         std::string_view name = entry.name;
@@ -90,14 +96,19 @@ class Walk {
             const std::string_view newName =
                 renamer_.Rename(chain_.Innermost(), std::string_view(path_).substr(0, level.base),
                                 level.listing, index, level.taken, noRename);
-            if (!newName.empty()) {
-                path_.resize(level.base + 1);
-                path_.append(newName);
-                name = std::string_view(path_).substr(level.base + 1);
-            }
+            if (!newName.empty())
+                name = newName;
         }
         if (!MayEnter(entry, name, noEnter))
             return;
+        EntryAt(level, name);
+        name = std::string_view(path_).substr(level.base + 1);
+        // The budget is known once the walk goes down: a walk that never does has no need of
+        // it, nor of the system calls that find it.
+        if (!budgeted_) {
+            budget_.Reset(std::max<std::size_t>(fileSystem_.DescriptorBudget(), 1) - 1);
+            budgeted_ = true;
+        }
         // Not entered when it is a link by now.
         SystemError error;
         if (chain_.Enter(name, error))
@@ -106,9 +117,22 @@ class Walk {
             EnteringFailed(error, path_);
     }
 
+    // Makes path_ the path of the entry `name` of the level's directory.
+    void EntryAt(const Level& level, std::string_view name) {
+        if (path_.size() == level.base + 1 + name.size() &&
+            std::string_view(path_).substr(level.base + 1) == name)
+            return;
+        path_.resize(level.base);
+        path_.push_back(kPathSeparator);
+        path_.append(name);
+    }
+
     WalkHost& host_;
+    FileSystem& fileSystem_;
     WalkReport* report_;
-    Budget budget_;
+    bool shown_;     // the host shows each entry on its button
+    Budget budget_;  // the top holds a descriptor beyond it
+    bool budgeted_ = false;
     DirectoryChain chain_;  // the directories of the levels, one each
     std::string path_;
     EntryRenamer renamer_;
@@ -128,9 +152,9 @@ std::unique_ptr<Directory> OpenTop(std::string_view path, FileSystem& fileSystem
 }
 
 void ProcessDirectory(std::unique_ptr<Directory> top, std::string_view path, WalkHost& host,
-                      FileSystem& fileSystem, WalkReport* report) {
+                      FileSystem& fileSystem, WalkReport* report, Listing* topListing) {
     host.DisableStartButton();
-    Walk(host, fileSystem, report).Run(*top, path);
+    Walk(host, fileSystem, report).Run(*top, path, topListing);
     host.EnableStartButton();
     host.ShowOnStartButton(kStartCaption);
 }
@@ -139,7 +163,7 @@ void ProcessDirectory(std::string_view path, WalkHost& host, FileSystem& fileSys
                       WalkReport* report) {
     host.DisableStartButton();
     const std::unique_ptr<Directory> top = OpenTop(path, fileSystem);
-    Walk(host, fileSystem, report).Run(*top, path);
+    Walk(host, fileSystem, report).Run(*top, path, nullptr);
     host.EnableStartButton();
     host.ShowOnStartButton(kStartCaption);
 }

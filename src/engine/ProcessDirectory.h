@@ -14,9 +14,11 @@ inline constexpr std::string_view kStartCaption = "Start";
 // Walks `top`, the directory at `path` (as the walk is to write it, with or without
 // trailing separators), as the host's options allow, and shows each entry on the host's
 // Start button. Throws EInOutError when a directory cannot be entered, or cannot be listed
-// for want of descriptors or memory; the button is then left as it was.
+// for want of descriptors or memory; the button is then left as it was. `topListing`, when
+// given, holds the top's entries as they were just read whole, to be walked from.
 void ProcessDirectory(std::unique_ptr<Directory> top, std::string_view path, WalkHost& host,
-                      FileSystem& fileSystem, WalkReport* report = nullptr);
+                      FileSystem& fileSystem, WalkReport* report = nullptr,
+                      Listing* topListing = nullptr);
 
 // The same walk over the directory at `path`, opened first.
 void ProcessDirectory(std::string_view path, WalkHost& host, FileSystem& fileSystem,

@@ -19,6 +19,8 @@ class WalkHost {
     virtual void ShowOnStartButton(std::string_view text) = 0;
     // Returns once the new caption is on the screen.
     virtual void RepaintNow() = 0;
+    // False for a host whose button nobody sees: the walk then shows it no entry.
+    virtual bool ShowsEntries() const { return true; }
     virtual void EnableStartButton() = 0;
     // The sequential walk has entered `directory`, which may be entered. The window's
     // directory list relies on the process's current directory being the last directory

@@ -119,7 +119,7 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
         recorded = !error;
     }
     if (!error)
-        error = directory.Rename(name, newName);
+        error = directory.Rename(name, newName, listing[index].kind);
     if (error) {
         if (recorded)
             journal_->Refused(path, name, newName, identity);
@@ -144,7 +144,7 @@ std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string
     SystemError error = NameTakenError();
     const std::string_view newName = plan.NewName(index);
     if (outcome == Outcome::Rename)
-        error = directory.Rename(name, newName);
+        error = directory.Rename(name, newName, listing[index].kind);
     if (error) {
         if (outcome == Outcome::Rename) {
             journal_->Refused(path, name, newName, plan.identities[index]);

@@ -163,9 +163,16 @@ class Budget {
   public:
     explicit Budget(std::size_t free) : free_(static_cast<std::ptrdiff_t>(free)) {}
 
-    bool Take() {
+    bool Take() { return TakeAbove(0); }
+    // While nothing is taken.
+    void Reset(std::size_t free) {
+        free_.store(static_cast<std::ptrdiff_t>(free), std::memory_order_relaxed);
+    }
+    // Takes one when more than `reserve` are free.
+    bool TakeAbove(std::size_t reserve) {
+        const auto least = static_cast<std::ptrdiff_t>(reserve);
         std::ptrdiff_t free = free_.load(std::memory_order_relaxed);
-        while (free > 0)
+        while (free > least)
             if (free_.compare_exchange_weak(free, free - 1, std::memory_order_acq_rel))
                 return true;
         return false;

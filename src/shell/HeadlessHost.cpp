@@ -9,7 +9,7 @@ namespace kalvix {
 HeadlessHost::HeadlessHost(FileSystem& fileSystem, WalkReport* report, std::size_t jobs)
     : fileSystem_(fileSystem),
       report_(report),
-      jobs_(jobs == 0 ? DefaultJobs() : jobs),
+      jobs_(jobs),
       directory_(kFirstRoot),
       startCaption_(kStartCaption) {}
 

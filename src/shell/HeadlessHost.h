@@ -26,6 +26,7 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
     void DisableStartButton() override { startEnabled_ = false; }
     void ShowOnStartButton(std::string_view text) override { startCaption_.assign(text); }
     void RepaintNow() override {}
+    bool ShowsEntries() const override { return false; }
     void EnableStartButton() override { startEnabled_ = true; }
     // Nothing after the run looks at the current directory.
     SystemError EnterDirectory(kalvix::Directory&) override { return {}; }

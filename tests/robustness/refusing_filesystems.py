@@ -6,6 +6,10 @@
   noreplace       bindfs (FUSE), which refuses renameat2's RENAME_NOREPLACE: renames go
                   through the checked fallback, which still never replaces anything; the
                   names whose Latin name is taken are reported, exit 3;
+  noreplace-calls bindfs again, the run traced by strace: the refusal is met once and
+                  remembered, the entry's kind comes from the listing, so that each rename
+                  costs its two steps and no more; and without --jobs a run on FUSE walks
+                  on 16 threads;
   signal-mkdirat  bindfs, and SIGTERM raised inside the fallback (by the preloaded hook)
   signal-linkat   just after the placeholder directory or the new hard link is made: the
                   run still ends by the signal, once the rename is whole, so every entry
@@ -22,6 +26,7 @@ import ctypes
 import errno
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -228,6 +233,62 @@ def no_replace(kalvix: str, scratch: str) -> None:
               "%d taken names reported" % (len(NO_REPLACE_BEFORE), len(taken)))
 
 
+CALLS_FILES = ["файл%d" % n for n in range(12)]
+CALLS_DIRS = ["папка%d" % n for n in range(4)]
+TRACED = ("renameat2", "renameat", "linkat", "unlinkat", "mkdirat", "newfstatat", "statx")
+
+
+def no_replace_calls(kalvix: str, scratch: str) -> None:
+    strace = tool("strace")
+    with bindfs(scratch) as (source, point):
+        tree = {**entries(*((name, b"x") for name in CALLS_FILES)),
+                **entries(*((name, DIR) for name in CALLS_DIRS)),
+                **entries(*((name + "/ф", b"y") for name in CALLS_DIRS))}
+        harness.build(source, tree)
+        log = os.path.join(scratch, "calls.log")
+        result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e",
+                                             "trace=" + ",".join(TRACED), kalvix, "--jobs", "1",
+                                             "r", "o", point], env=harness.headless_env())
+        check(result.returncode == 0 and not result.stderr, "traced run: " + result.describe())
+        with open(log, "rb") as f:
+            # "PID name(arguments) = result", the PID where strace gives it.
+            calls = [re.sub(rb"^\d+ +", b"", line) for line in f.read().splitlines()]
+        check(calls, "strace recorded nothing: %s" % result.describe())
+        count = {name: sum(1 for c in calls if c.startswith(name.encode() + b"(")) for name in TRACED}
+        renamed = len(CALLS_FILES) + 2 * len(CALLS_DIRS)
+        wanted = {"renameat2": 1, "linkat": renamed - len(CALLS_DIRS),
+                  "unlinkat": renamed - len(CALLS_DIRS), "mkdirat": len(CALLS_DIRS),
+                  "renameat": len(CALLS_DIRS)}
+        check(all(count[name] == n for name, n in wanted.items()),
+              "system calls %r, wanted %r" % (count, wanted))
+        names = [n.encode() for n in CALLS_FILES + CALLS_DIRS + ["ф"]]
+        statted = [c for c in calls if c.startswith((b"newfstatat(", b"statx(")) and
+                   any(b'"%s"' % n in c for n in names)]
+        check(not statted, "entries asked for their kind again: %r" % readable(statted[:5]))
+        expected = {("papka%d" % n).encode(): DIR for n in range(4)}
+        expected.update({("papka%d/f" % n).encode(): b"y" for n in range(4)})
+        expected.update({("faiyl%d" % n).encode(): b"x" for n in range(12)})
+        check(harness.snapshot(source) == expected,
+              "through bindfs: %r" % readable(sorted(harness.snapshot(source).items())))
+        print("ok   bindfs: %d renames in %r calls: one refused renameat2, two steps each, "
+              "no stat of an entry" % (renamed, count))
+        # FUSE waits on its daemon: without --jobs a run there walks on 16 threads, as many
+        # as --jobs 16 starts (a sanitizer's runtime may start one of its own in both).
+        def threads(*options) -> int:
+            result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e",
+                                                 "trace=clone,clone3", kalvix, *options, "r", "o",
+                                                 point], env=harness.headless_env())
+            check(result.returncode == 0, "threads of %r: %s" % (options, result.describe()))
+            with open(log, "rb") as f:
+                return sum(1 for line in f if re.match(rb"(\d+ +)?clone3?\(", line))
+
+        started, sixteen, eight = threads(), threads("--jobs", "16"), threads("--jobs", "8")
+        check(started == sixteen != eight and sixteen >= 2 * 16,
+              "a default run through FUSE started %d threads, --jobs 16 %d, --jobs 8 %d"
+              % (started, sixteen, eight))
+        print("ok   bindfs: a default run walks on 16 threads")
+
+
 # After the hook's call, the tree before the sequence or the tree after it, nothing else.
 SIGNAL_CASES = {
     "mkdirat": (entries(("Папка", DIR), ("Папка/ф", b"1")),
@@ -343,6 +404,7 @@ def main() -> None:
     modes = {
         "readonly": read_only,
         "noreplace": no_replace,
+        "noreplace-calls": no_replace_calls,
         **{"signal-" + f: (lambda k, s, f=f: signal_in_fallback(k, s, f, hook))
            for f in SIGNAL_CASES},
         **{"taken-" + v: (lambda k, s, v=v: taken_ignoring_case(k, s, v)) for v in VOLUMES},

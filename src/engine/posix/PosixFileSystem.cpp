@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -27,6 +30,8 @@ namespace {
 // while a directory is opened again, and whatever the window opens meanwhile.
 constexpr std::size_t kReserve = 16;
 constexpr std::size_t kUnlimited = std::size_t{1} << 20;
+// What the descriptor table is grown to before a walk may hold many (GrowDescriptorTable).
+constexpr std::size_t kTableAhead = 8192;
 
 // A directory is opened for reading, which its listing needs; one that may be searched
 // but not read opens by O_PATH, which entering needs no more than chdir does, and then
@@ -34,6 +39,20 @@ constexpr std::size_t kUnlimited = std::size_t{1} << 20;
 constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kListingBuffer = 32 * 1024;
+
+// The file systems whose calls wait on a server or a daemon (statfs's f_type): NFS, SMB
+// and CIFS, FUSE (sshfs among others), 9p, Ceph, AFS.
+constexpr unsigned long kRemoteFileSystems[] = {
+    0x6969,      // NFS_SUPER_MAGIC
+    0x517B,      // SMB_SUPER_MAGIC
+    0xFF534D42,  // CIFS_SUPER_MAGIC
+    0xFE534D42,  // SMB2_SUPER_MAGIC
+    0x65735546,  // FUSE_SUPER_MAGIC
+    0x01021997,  // V9FS_MAGIC
+    0x00C36400,  // CEPH_SUPER_MAGIC
+    0x5346414F,  // AFS_FS_MAGIC
+    0x6B414653,  // AFS_SUPER_MAGIC (kAFS)
+};
 
 SystemError LastError() {
     return SystemErrorFromErrno(errno);
@@ -52,6 +71,17 @@ struct IdentityHash {
     }
 };
 
+// What the directory open at `fd` is, and whether it may be entered: what fchdir asks of
+// it, searching it, is what resolving "." in it asks, so one stat tells both where it may.
+bool Examine(int fd, struct stat& st, SystemError& enterable) {
+    if (fstatat(fd, ".", &st, 0) == 0) {
+        enterable = {};
+        return true;
+    }
+    enterable = LastError();
+    return fstat(fd, &st) == 0;
+}
+
 std::optional<Identity> IdentityOf(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -69,6 +99,18 @@ std::size_t DescriptorsInUse() {
             ++count;
     closedir(fds);
     return count > 0 ? count - 1 : 0;  // less the one that read them
+}
+
+// Grows the process's descriptor table to `count` while the process has one thread: the
+// kernel grows it by doubling, and with threads waits for every processor (an RCU grace
+// period) at each step, which costs a walk that holds thousands of directories open more
+// than the descriptors save.
+void GrowDescriptorTable(std::size_t count) {
+    if (count < 64)
+        return;  // the table's first size
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(count) - 1);
+    if (fd >= 0)
+        close(fd);
 }
 
 std::size_t BudgetFromLimit() {
@@ -144,20 +186,71 @@ bool RefusesNoReplace(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// For file systems that refuse RENAME_NOREPLACE. The new name is taken atomically first,
-// so that nothing that appears under it meanwhile is replaced: a file gets it as a hard
-// link and then loses its old name; an entry without hard links is renamed over an empty
-// placeholder of its own kind, made under the new name and so owned by this rename.
-// Between the new name's creation and the old one's end a signal would leave both names,
-// or the placeholder, behind: signals wait until the steps are done. Only SIGKILL, a crash
-// or a power cut can still fall between two of them.
-SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
-    struct stat st;
-    if (fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return LastError();
-    const bool directory = S_ISDIR(st.st_mode);
+bool RefusesHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// What the file systems of a tree refused once, by device, so that the rest of the run
+// asks no more: a network file system answers each refused call after a round trip.
+class Refusals {
+  public:
+    static constexpr unsigned kNoReplace = 1;  // renameat2's RENAME_NOREPLACE
+    static constexpr unsigned kHardLinks = 2;
+
+    unsigned Of(dev_t device) const {
+        const std::uint64_t key = Key(device);
+        for (std::size_t i = 0; i < kDevices; ++i) {
+            const std::uint64_t held = devices_[i].load(std::memory_order_acquire);
+            if (held == key)
+                return refused_[i].load(std::memory_order_relaxed);
+            if (held == 0)
+                break;
+        }
+        return 0;
+    }
+
+    // Past the slots it is forgotten, which costs calls, not correctness.
+    void Add(dev_t device, unsigned what) {
+        const std::uint64_t key = Key(device);
+        for (std::size_t i = 0; i < kDevices; ++i) {
+            std::uint64_t held = devices_[i].load(std::memory_order_acquire);
+            if (held == 0 && devices_[i].compare_exchange_strong(held, key))
+                held = key;
+            if (held == key) {
+                refused_[i].fetch_or(what, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t kDevices = 16;
+    static std::uint64_t Key(dev_t device) { return static_cast<std::uint64_t>(device) + 1; }
+
+    std::atomic<std::uint64_t> devices_[kDevices] = {};  // 0 for a free slot
+    std::atomic<unsigned> refused_[kDevices] = {};
+};
+
+// A rename in two steps, for file systems that refuse RENAME_NOREPLACE. The new name is
+// taken atomically first, so that nothing that appears under it meanwhile is replaced: a
+// file (or a link) gets it as a hard link and then loses its old name; a directory, or a
+// file where hard links are refused, is renamed over an empty placeholder of its own kind,
+// made under the new name and so owned by this rename. `directory` is the entry's kind as
+// its listing gave it; were it wrong by now, a step fails and nothing is replaced.
+//
+// Signals wait while the steps are made, so that none falls between them; SIGKILL, a crash
+// or a power cut still can, and then leaves one of these, with nothing lost:
+// - after the hard link, before the old name's end: the file under both names, one inode;
+// - after the placeholder, before the rename over it: the entry under its old name, and an
+//   empty placeholder (a directory, or a regular file of mode 0600) under the new one;
+// - after a failed second step, before its undoing: the same two states, the new name's
+//   link or placeholder not yet removed.
+// Once the second step is made, only the new name is left.
+SystemError RenameInTwoSteps(int fd, const char* from, const char* to, bool directory,
+                             Refusals& refusals, dev_t device) {
     const BlockedSignals deferred;
-    if (!directory) {
+    const bool linked = !directory && (refusals.Of(device) & Refusals::kHardLinks) == 0;
+    if (linked) {
         if (linkat(fd, from, fd, to, 0) == 0) {
             if (unlinkat(fd, from, 0) == 0)
                 return {};
@@ -165,9 +258,10 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
             unlinkat(fd, to, 0);
             return error;
         }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+        if (!RefusesHardLinks(errno) && errno != EMLINK)
             return LastError();
     }
+    const bool refusedLink = linked && errno != EMLINK;  // EMLINK is the file's own limit
     int placeholder = -1;
     if (directory)
         placeholder = mkdirat(fd, to, 0700);
@@ -181,20 +275,27 @@ SystemError RenameWithoutNoReplace(int fd, const char* from, const char* to) {
         close(placeholder);
     if (!renamed)
         unlinkat(fd, to, directory ? AT_REMOVEDIR : 0);
+    // Only now is it known that the entry was a file the file system would not link.
+    if (renamed && refusedLink)
+        refusals.Add(device, Refusals::kHardLinks);
     return error;
 }
 
-// Renames `from` to `to` in `fd` without replacing anything; `fromBuffer` and `toBuffer`
-// hold the names as C strings, kept for the next rename.
-SystemError RenameIn(int fd, std::string_view from, std::string_view to, std::string& fromBuffer,
+// Renames `from` to `to` in `fd`, on `device`, without replacing anything; `fromBuffer`
+// and `toBuffer` hold the names as C strings, kept for the next rename.
+SystemError RenameIn(int fd, std::string_view from, std::string_view to, bool directory,
+                     Refusals& refusals, dev_t device, std::string& fromBuffer,
                      std::string& toBuffer) {
     fromBuffer.assign(from);
     toBuffer.assign(to);
-    if (renameat2(fd, fromBuffer.c_str(), fd, toBuffer.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (!RefusesNoReplace(errno))
-        return LastError();
-    return RenameWithoutNoReplace(fd, fromBuffer.c_str(), toBuffer.c_str());
+    if ((refusals.Of(device) & Refusals::kNoReplace) == 0) {
+        if (renameat2(fd, fromBuffer.c_str(), fd, toBuffer.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (!RefusesNoReplace(errno))
+            return LastError();
+        refusals.Add(device, Refusals::kNoReplace);
+    }
+    return RenameInTwoSteps(fd, fromBuffer.c_str(), toBuffer.c_str(), directory, refusals, device);
 }
 
 SystemError IdentifyIn(int fd, std::string_view name, std::string& buffer, EntryIdentity& out) {
@@ -284,9 +385,10 @@ std::unordered_set<Identity, IdentityHash> AncestorsOf(int fd, Identity identity
     return ancestors;
 }
 
-// What the directories of one tree share: its top, and the directories that hold the top,
-// found when the top opens its first subdirectory and never changed after. A directory
-// that is one of them is never entered again (a bind mount of the tree inside itself).
+// What the directories of one tree share: what its file systems refused, its top, and the
+// directories that hold the top, found when the top opens its first subdirectory and
+// never changed after. A directory that is one of them is never entered again (a bind
+// mount of the tree inside itself).
 class Tree {
   public:
     explicit Tree(Identity top) : top_(top) {}
@@ -296,6 +398,8 @@ class Tree {
         std::call_once(found_, [&] { holders_ = AncestorsOf(fd, top_); });
     }
     bool Holds(Identity identity) const { return identity == top_ || holders_.contains(identity); }
+
+    Refusals refusals;
 
   private:
     Identity top_;
@@ -308,10 +412,16 @@ using FileIdentity = Identity;
 
 class PosixDirectory final : public Directory {
   public:
-    // Takes over `fd`; the top of its tree when `top`.
+    // Takes over `fd`; the top of its tree when `top`. `enterable` says whether it may be
+    // entered, as Examine found.
     PosixDirectory(std::shared_ptr<Tree> tree, bool top, int fd, bool readable,
-                   FileIdentity identity)
-        : tree_(std::move(tree)), top_(top), fd_(fd), readable_(readable), identity_(identity) {}
+                   FileIdentity identity, SystemError enterable)
+        : tree_(std::move(tree)),
+          top_(top),
+          fd_(fd),
+          readable_(readable),
+          identity_(identity),
+          enterable_(enterable) {}
 
     ~PosixDirectory() override {
         if (fd_ >= 0)
@@ -327,10 +437,11 @@ class PosixDirectory final : public Directory {
         return ListAt(fd_, readable, out);
     }
 
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
         if (fd_ < 0)
             return SystemErrorFromErrno(EBADF);
-        return RenameIn(fd_, from, to, from_, to_);
+        return RenameIn(fd_, from, to, kind == EntryKind::Directory, tree_->refusals,
+                        identity_.device, from_, to_);
     }
 
     SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
@@ -363,22 +474,39 @@ class PosixDirectory final : public Directory {
         const int child = OpenChild(fd_, name_, readable, error);
         if (child < 0)
             return {nullptr, error};
-        const std::optional<FileIdentity> identity = IdentityOf(child);
-        if (!identity || tree_->Holds(*identity)) {
-            error = identity ? SystemError{} : LastError();
+        struct stat st;
+        SystemError enterable;
+        const bool known = Examine(child, st, enterable);
+        const FileIdentity identity{st.st_dev, st.st_ino};
+        if (!known || tree_->Holds(identity)) {
+            error = known ? SystemError{} : LastError();
             close(child);
             return {nullptr, error};
         }
-        return {std::make_unique<PosixDirectory>(tree_, false, child, readable, *identity), {}};
+        return {
+            std::make_unique<PosixDirectory>(tree_, false, child, readable, identity, enterable),
+            {}};
     }
 
-    SystemError CheckEnterable() override {
-        // What fchdir asks of a directory, searching it, is what resolving "." in it asks;
-        // a stat of it takes no descriptor, which a walk short of them may not have.
+    bool StillHolds(std::string_view name, const Directory& child) override {
         if (fd_ < 0)
-            return SystemErrorFromErrno(EBADF);
+            return false;
+        name_.assign(name);
         struct stat st;
-        return fstatat(fd_, ".", &st, 0) == 0 ? SystemError{} : LastError();
+        return fstatat(fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+               FileIdentity{st.st_dev, st.st_ino} ==
+                   static_cast<const PosixDirectory&>(child).identity_;
+    }
+
+    // As it was when the directory was opened.
+    SystemError CheckEnterable() override { return enterable_; }
+
+    bool Remote() override {
+        struct statfs volume;
+        if (fd_ < 0 || fstatfs(fd_, &volume) != 0)
+            return false;
+        return std::find(std::begin(kRemoteFileSystems), std::end(kRemoteFileSystems),
+                         static_cast<unsigned long>(volume.f_type)) != std::end(kRemoteFileSystems);
     }
 
     SystemError MakeCurrent() override {
@@ -424,6 +552,7 @@ class PosixDirectory final : public Directory {
     bool readable_;      // open for reading, not by O_PATH
     bool read_ = false;  // listed through fd_ before
     FileIdentity identity_;
+    SystemError enterable_;
     std::string name_, from_, to_;         // names as C strings, kept for the next one
     std::optional<SystemError> foreseen_;  // what a dry run knows every rename here meets
     bool sticky_ = false;                  // and whether each entry's owner counts too
@@ -437,7 +566,8 @@ Opened PosixFileSystem::Open(const std::string& path) {
     if (fd < 0)
         return {nullptr, LastError()};
     struct stat st;
-    const bool known = fstat(fd, &st) == 0;
+    SystemError enterable;
+    const bool known = Examine(fd, st, enterable);
     if (!known || st.st_nlink == 0) {
         // A directory removed while open, as a working directory can be, holds nothing
         // and can hold nothing: it is no longer there.
@@ -447,7 +577,7 @@ Opened PosixFileSystem::Open(const std::string& path) {
     }
     const Identity identity{st.st_dev, st.st_ino};
     return {std::make_unique<PosixDirectory>(std::make_shared<Tree>(identity), true, fd, readable,
-                                             identity),
+                                             identity, enterable),
             {}};
 }
 
@@ -472,12 +602,23 @@ std::vector<Volume> PosixFileSystem::Volumes() {
 }
 
 std::size_t PosixFileSystem::DescriptorBudget() {
-    return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+    const std::size_t budget = fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+    if (!grown_) {
+        GrowDescriptorTable(std::min(budget, kTableAhead));
+        grown_ = true;
+    }
+    return budget;
 }
 
 SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to) {
-    std::string fromBuffer, toBuffer;
-    return RenameIn(directoryFd, from, to, fromBuffer, toBuffer);
+    // What the walk knows from its listing, found here: the kind and the device.
+    std::string fromBuffer(from), toBuffer;
+    struct stat st;
+    if (fstatat(directoryFd, fromBuffer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    Refusals refusals;
+    return RenameIn(directoryFd, from, to, S_ISDIR(st.st_mode), refusals, st.st_dev, fromBuffer,
+                    toBuffer);
 }
 
 }  // namespace kalvix

@@ -27,6 +27,7 @@ class PosixFileSystem final : public FileSystem {
 
   private:
     std::optional<std::size_t> fixed_;
+    bool grown_ = false;  // the descriptor table, once
 };
 
 // Renames `from` to `to` in the directory at `directoryFd` as the walk does: never

@@ -65,7 +65,11 @@ class Win32Directory final : public Directory {
     SystemError CheckEnterable() override { return MakeCurrent(); }
 
     // Held by its path: no identity known, nothing to give up or take back.
+    bool StillHolds(std::string_view name, const Directory& child) override {
+        return static_cast<const Win32Directory&>(child).path_ == Child(path_, name);
+    }
     DirectoryIdentity Identity() const override { return {}; }
+    bool Remote() override { return false; }
     void GiveUpDescriptor() override {}
     SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
@@ -93,7 +97,7 @@ class Win32Directory final : public Directory {
     }
 
     // MoveFileW never replaces an existing entry, whatever its letter case.
-    SystemError Rename(std::string_view from, std::string_view to) override {
+    SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
         return MoveFileW(Child(path_, from).c_str(), Child(path_, to).c_str()) ? SystemError{}
                                                                                : LastSystemError();
     }

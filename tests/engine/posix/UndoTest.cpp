@@ -269,12 +269,12 @@ class FakeRefusingFirstRename final : public FileSystem {
         Directory(FakeRefusingFirstRename& owner, std::unique_ptr<kalvix::Directory> inner)
             : WrappedDirectory(std::move(inner)), owner_(owner) {}
 
-        SystemError Rename(std::string_view from, std::string_view to) override {
+        SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
             if (owner_.refused.empty()) {
                 owner_.refused = from;
                 return {5, EACCES, false};
             }
-            return WrappedDirectory::Rename(from, to);
+            return WrappedDirectory::Rename(from, to, kind);
         }
 
       protected:

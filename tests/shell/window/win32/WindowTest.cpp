@@ -450,7 +450,7 @@ class FakeUserDuringRun final : public FileSystem {
         Directory(FakeUserDuringRun& owner, std::unique_ptr<kalvix::Directory> real,
                   bool top = true)
             : WrappedDirectory(std::move(real)), owner_(owner), top_(top) {}
-        SystemError Rename(std::string_view from, std::string_view to) override {
+        SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
             if (top_ && !owner_.inputQueued) {
                 owner_.SendClickOnStart();
                 SendF1();
@@ -458,7 +458,7 @@ class FakeUserDuringRun final : public FileSystem {
                 const DWORD waiting = HIWORD(GetQueueStatus(QS_MOUSEBUTTON | QS_KEY));
                 owner_.inputQueued = (waiting & QS_MOUSEBUTTON) && (waiting & QS_KEY);
             }
-            return WrappedDirectory::Rename(from, to);
+            return WrappedDirectory::Rename(from, to, kind);
         }
 
       protected:
