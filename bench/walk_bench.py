@@ -2,8 +2,8 @@
 """Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
 
     bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
-                        [--runs 10] [--shared ../shared] [--jobs [N,...]] [--tmp DIR]
-                        [--fs tmpfs|ext4|sshfs[:DELAY_MS]]
+                        [--runs 10] [--shared ../shared] [--jobs [N,...]] [--journal]
+                        [--tmp DIR] [--fs tmpfs|ext4|sshfs[:DELAY_MS]]
                         [--options "PROGRAM OPTIONS"]... [--terminal]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
@@ -11,15 +11,16 @@ it; the tools take turns so that drift of the machine touches them alike. Prints
 wall time of each tool and their ratios to ref_walk. --against times a second build of
 kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs N` for N
 of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
-curve, in the same turns (or for the counts given: --jobs 1,8,16,32). --tmp puts the
-trees on another file system: /var/tmp for ext4 where the root is ext4. --fs chooses it by
-name: tmpfs (/dev/shm), ext4 (/var/tmp, checked to be ext4), or sshfs over loopback with
-every cache off (bench/sshfs_rig.py), DELAY_MS added to each round trip; there the trees
-are built on the server's side, walked through the mount, and the baseline is
-ref_walk_fallback, since sshfs refuses the RENAME_NOREPLACE that ref_walk renames with.
---options times `kalvix PROGRAM OPTIONS r o TREE` too, and prints its ratio to the plain
-run (`--options=--progress`); --terminal gives every kalvix run a pseudo-terminal for its
-standard error, drained as a terminal would be.
+curve, in the same turns (or for the counts given: --jobs 1,8,16,32). --journal times
+`kalvix --journal FILE` beside the plain run, a journal of its own for each run on the same
+file system as the tree. --tmp puts the trees on another file system: /var/tmp for ext4
+where the root is ext4. --fs chooses it by name: tmpfs (/dev/shm), ext4 (/var/tmp, checked
+to be ext4), or sshfs over loopback with every cache off (bench/sshfs_rig.py), DELAY_MS
+added to each round trip; there the trees are built on the server's side, walked through
+the mount, and the baseline is ref_walk_fallback, since sshfs refuses the RENAME_NOREPLACE
+that ref_walk renames with. --options times `kalvix PROGRAM OPTIONS r o TREE` too, and
+prints its ratio to the plain run (`--options=--progress`); --terminal gives every kalvix
+run a pseudo-terminal for its standard error, drained as a terminal would be.
 """
 import argparse
 import contextlib
@@ -118,6 +119,8 @@ def main():
     ap.add_argument("--jobs", nargs="?", const="default",
                     help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores, or for "
                     "the counts given (1,16,32)")
+    ap.add_argument("--journal", action="store_true",
+                    help="time kalvix --journal FILE beside the run without")
     ap.add_argument("--fs", help="tmpfs, ext4 or sshfs[:DELAY_MS]")
     ap.add_argument("--options", action="append", default=[],
                     help="time kalvix with these program options too")
@@ -138,6 +141,9 @@ def main():
         }
         if a.against:
             tools["against"] = lambda tree: [a.against, "r", "o", tree]
+        journal = os.path.join(reached, "journal")  # where kalvix reaches the tree
+        if a.journal:
+            tools["kalvix --journal"] = lambda tree: [a.kalvix, "--journal", journal, "r", "o", tree]
         if a.jobs:
             counts = ({1, 2, 4, 8, len(os.sched_getaffinity(0))} if a.jobs == "default" else
                       {int(n) for n in a.jobs.split(",")})
@@ -161,6 +167,8 @@ def main():
                     sys.exit("walk_bench: %s exited with %d" % (name, code))
                 times[name].append(elapsed)
                 shutil.rmtree(tree)
+                if os.path.exists(journal):
+                    os.unlink(journal)
             print("run %d: %s" % (run + 1, "  ".join(
                 "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
         base = statistics.median(times[base_name])
@@ -173,6 +181,9 @@ def main():
         for options in a.options:
             print("kalvix %s: %.3f x kalvix" %
                   (options, statistics.median(times["kalvix " + options]) / plain))
+        if a.journal:
+            print("journaled run: %.3f x the run without" %
+                  (statistics.median(times["kalvix --journal"]) / plain))
         if a.jobs:
             one = statistics.median(times["jobs 1"])
             print("speed-up over --jobs 1: %s" % "  ".join(

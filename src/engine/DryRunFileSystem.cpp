@@ -11,8 +11,11 @@ class DryRunDirectory final : public WrappedDirectory {
     using WrappedDirectory::WrappedDirectory;
 
     // The walk has checked the new name against the directory's listing, and its own
-    // earlier renames, already; what the system alone would refuse is not foreseen.
+    // earlier renames, already; of what the system alone would refuse, what can be known
+    // without trying is foreseen.
     SystemError Rename(std::string_view from, std::string_view to, EntryKind) override {
+        if (const SystemError refused = Inner().ForeseeRename(from))
+            return refused;
         listedAs_[std::string(to)] = std::string(from);
         return {};
     }

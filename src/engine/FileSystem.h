@@ -50,6 +50,8 @@ struct DirectoryEntry {
     std::string_view name;
     EntryKind kind;
     bool hidden;  // a dot name on Linux; the hidden or system attribute on Windows
+    // The entry's inode as the listing gave it, on the directory's device; 0 when unknown.
+    std::uint64_t inode = 0;
 
     bool CountsAsDirectory() const {
         return kind == EntryKind::Directory || kind == EntryKind::LinkToDirectory;
@@ -61,7 +63,7 @@ struct DirectoryEntry {
 class Listing {
   public:
     void Clear();
-    void Add(std::string_view name, EntryKind kind, bool hidden);
+    void Add(std::string_view name, EntryKind kind, bool hidden, std::uint64_t inode = 0);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
@@ -71,6 +73,15 @@ class Listing {
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
     std::vector<bool> hidden_;
+    std::vector<std::uint64_t> inodes_;
+};
+
+// Which file an entry is, whatever its name.
+struct EntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const EntryIdentity&) const = default;
 };
 
 // Which directory a directory is, whatever its path: the same directory met twice (a bind
@@ -119,6 +130,12 @@ class Directory {
     // True when it is on a file system whose calls wait on another machine or process (NFS,
     // SMB, FUSE, 9p): there a walk gains from more threads than the cores.
     virtual bool Remote() = 0;
+    // Which file the entry `name` is, not following a link, for a journal of the run.
+    // Not supported by default.
+    virtual SystemError IdentifyEntry(std::string_view name, EntryIdentity& out);
+    // What the system can be known to refuse of a rename of the entry `name` here (a
+    // read-only file system, no permission), for a dry run; nothing by default.
+    virtual SystemError ForeseeRename(std::string_view /*name*/) { return {}; }
     // Closes its descriptor, so that a walk past its budget holds only some directories;
     // TakeBack gets it back. Nothing else may be asked of it meanwhile.
     virtual void GiveUpDescriptor() = 0;
@@ -152,6 +169,12 @@ class WrappedDirectory : public Directory {
     SystemError MakeCurrent() override { return inner_->MakeCurrent(); }
     DirectoryIdentity Identity() const override { return inner_->Identity(); }
     bool Remote() override { return inner_->Remote(); }
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        return inner_->IdentifyEntry(name, out);
+    }
+    SystemError ForeseeRename(std::string_view name) override {
+        return inner_->ForeseeRename(name);
+    }
     void GiveUpDescriptor() override { inner_->GiveUpDescriptor(); }
     // `from` is wrapped as this one is, as every directory of its tree.
     SystemError TakeBack(Directory& from, std::string_view name) override {

@@ -294,8 +294,8 @@ class Worker {
             const DirectoryEntry entry = listing[i];
             std::string_view name = entry.name;
             if (MayRename(entry, pass_.noRename)) {
-                const std::string_view newName =
-                    renamer_.Rename(chain_.Innermost(), frame.path, listing, i, taken_);
+                const std::string_view newName = renamer_.Rename(
+                    chain_.Innermost(), frame.path, listing, i, taken_, pass_.noRename);
                 if (!newName.empty())
                     name = newName;
             }
@@ -416,6 +416,8 @@ WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> topDirectory, std
     // The sequential walk fails as it would where the scan could not start or failed.
     if (!RunPass(setup, true, noRename, noEnter, report, scanners, error) || error)
         return sequential();
+    if (report != nullptr && report->Journal() != nullptr)
+        report->Journal()->Begin(top);
     if (!RunPass(setup, false, noRename, noEnter, report, renamers, error))
         return sequential();  // nothing renamed yet
     if (error)

@@ -35,6 +35,8 @@ class Walk {
 
     void Run(Directory& top, std::string_view path, Listing* listing) {
         path_.assign(WithoutTrailingSeparators(path));
+        if (report_ != nullptr && report_->Journal() != nullptr)
+            report_->Journal()->Begin(path_);
         chain_.Start(top, false);
         Descend(listing);
         // Depth first and in pre-order: a subdirectory is walked whole as soon as its entry
@@ -96,7 +98,7 @@ class Walk {
         if (MayRename(entry, noRename)) {
             const std::string_view newName =
                 renamer_.Rename(chain_.Innermost(), std::string_view(path_).substr(0, level.base),
-                                level.listing, index, level.taken);
+                                level.listing, index, level.taken, noRename);
             if (!newName.empty())
                 name = newName;
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FileSystem.h"
+#include "RenameJournal.h"
 
 namespace kalvix {
 
@@ -42,6 +43,8 @@ class WalkReport {
     // `entries` more entries were examined, at `where`: an entry's path, or the directory
     // whose listing they were. Called from the walk's threads; it must cost next to nothing.
     virtual void Examined(std::string_view /*where*/, std::size_t /*entries*/) {}
+    // The journal that hears of each rename before it is made; none by default.
+    virtual RenameJournal* Journal() { return nullptr; }
 };
 
 }  // namespace kalvix

@@ -17,6 +17,7 @@ std::size_t HashOf(std::string_view folded) {
 
 void TakenNames::Reset() {
     built_ = false;
+    plan_.made = false;
 }
 
 // Every entry is a Latin name or is renamed at most once: the set never holds more names
@@ -89,17 +90,39 @@ std::string EntryPath(std::string_view path, std::string_view name) {
 }
 
 std::string_view EntryRenamer::Rename(Directory& directory, std::string_view path,
-                                      const Listing& listing, std::size_t index,
-                                      TakenNames& taken) {
+                                      const Listing& listing, std::size_t index, TakenNames& taken,
+                                      bool noRename) {
+    TakenNames::Plan* plan = journal_ != nullptr ? &taken.JournalPlan() : nullptr;
+    if (plan != nullptr) {
+        if (!plan->made)
+            Plan(directory, path, listing, *plan, noRename);
+        if (!plan->diverged && plan->outcomes[index] != TakenNames::Plan::Outcome::Alone)
+            return RenameAsPlanned(directory, path, listing, index, taken, *plan);
+        if (!plan->diverged)
+            Diverge(listing, taken, *plan);
+    }
     const std::string_view name = listing[index].name;
     const std::string_view newName = TransliterateInto(name, kNativeEncoding, newName_);
     if (!IsUsableName(newName))
         return {};
     const std::string_view folded = FoldCaseInto(newName, folded_);
-    const SystemError error = taken.Holds(folded, listing)
-                                  ? NameTakenError()
-                                  : directory.Rename(name, newName, listing[index].kind);
+    SystemError error = taken.Holds(folded, listing) ? NameTakenError() : SystemError{};
+    bool recorded = false;
+    EntryIdentity identity;
+    if (!error && plan != nullptr) {
+        if (plan->outcomes[index] == TakenNames::Plan::Outcome::Rename &&
+            plan->NewName(index) == newName) {
+            identity = plan->identities[index];
+        } else if (!(error = directory.IdentifyEntry(name, identity))) {
+            journal_->Renaming(path, name, newName, identity);
+        }
+        recorded = !error;
+    }
+    if (!error)
+        error = directory.Rename(name, newName, listing[index].kind);
     if (error) {
+        if (recorded)
+            journal_->Refused(path, name, newName, identity);
         if (report_ != nullptr)
             report_->NotDone({Operation::Rename, EntryPath(path, name), error});
         return {};
@@ -108,6 +131,92 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
     if (report_ != nullptr)
         report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
     return newName;
+}
+
+std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string_view path,
+                                               const Listing& listing, std::size_t index,
+                                               TakenNames& taken, TakenNames::Plan& plan) {
+    using Outcome = TakenNames::Plan::Outcome;
+    const std::string_view name = listing[index].name;
+    const Outcome outcome = plan.outcomes[index];
+    if (outcome == Outcome::None)
+        return {};
+    SystemError error = NameTakenError();
+    const std::string_view newName = plan.NewName(index);
+    if (outcome == Outcome::Rename)
+        error = directory.Rename(name, newName, listing[index].kind);
+    if (error) {
+        if (outcome == Outcome::Rename) {
+            journal_->Refused(path, name, newName, plan.identities[index]);
+            Diverge(listing, taken, plan);
+        }
+        if (report_ != nullptr)
+            report_->NotDone({Operation::Rename, EntryPath(path, name), error});
+        return {};
+    }
+    plan.done[index] = true;
+    if (report_ != nullptr)
+        report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
+    return newName;
+}
+
+void EntryRenamer::Diverge(const Listing& listing, TakenNames& taken, TakenNames::Plan& plan) {
+    plan.diverged = true;
+    taken.Prepare(listing);
+    for (std::size_t i = 0; i < listing.Size(); ++i)
+        if (plan.done[i])
+            taken.Renamed(i, FoldCaseInto(plan.NewName(i), folded_));
+}
+
+void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listing& listing,
+                        TakenNames::Plan& plan, bool noRename) {
+    using Outcome = TakenNames::Plan::Outcome;
+    plan.made = true;
+    plan.diverged = false;
+    plan.outcomes.assign(listing.Size(), Outcome::None);
+    plan.done.assign(listing.Size(), false);
+    plan.identities.resize(listing.Size());
+    plan.ends.clear();
+    plan.names.clear();
+    planTaken_.Reset();
+    plannedAt_.clear();
+    for (std::size_t i = 0; i < listing.Size(); ++i) {
+        const DirectoryEntry entry = listing[i];
+        if (MayRename(entry, noRename)) {
+            const std::string_view newName =
+                TransliterateInto(entry.name, kNativeEncoding, newName_);
+            if (IsUsableName(newName)) {
+                const std::string_view folded = FoldCaseInto(newName, folded_);
+                if (planTaken_.Holds(folded, listing)) {
+                    plan.outcomes[i] = Outcome::Taken;
+                } else {
+                    planTaken_.Renamed(i, folded);
+                    plan.outcomes[i] = Outcome::Rename;
+                    plan.names.append(newName);
+                    plannedAt_.push_back(i);
+                }
+            }
+        }
+        plan.ends.push_back(static_cast<std::uint32_t>(plan.names.size()));
+    }
+    planned_.clear();
+    for (const std::size_t i : plannedAt_) {
+        const DirectoryEntry entry = listing[i];
+        EntryIdentity identity;
+        // A file's inode is the listing's, on the directory's device: no call. A directory
+        // is asked, as it may be a mount point or a volume of its own.
+        if (entry.inode != 0 && !entry.CountsAsDirectory())
+            identity = {directory.Identity().device, entry.inode};
+        else if (directory.IdentifyEntry(entry.name, identity)) {
+            // Not recorded now: its rename records itself when it comes, or fails as this did.
+            plan.outcomes[i] = Outcome::Alone;
+            continue;
+        }
+        plan.identities[i] = identity;
+        planned_.push_back({entry.name, plan.NewName(i), identity});
+    }
+    if (!planned_.empty())
+        journal_->RenamingAll(path, planned_);
 }
 
 // A transliteration that is empty, "." or ".." names no entry of its own.

@@ -40,6 +40,36 @@ class TakenNames {
     // The entry at `index` of the listing now has the name whose folded form is `folded`.
     void Renamed(std::size_t index, std::string_view folded);
 
+    // Builds the set for `listing` now, if it is not built.
+    void Prepare(const Listing& listing) {
+        if (!built_)
+            Build(listing);
+    }
+
+    // Of a journaled run: what the walk will do at each entry of the directory, decided and
+    // recorded at its first rename, and followed while every rename goes as planned.
+    struct Plan {
+        enum class Outcome : std::uint8_t {
+            None,    // no rename: not one to make, or no Latin name of its own
+            Rename,  // to the name planned, recorded
+            Taken,   // its Latin name is taken
+            Alone,   // to be decided and recorded when it comes
+        };
+        bool made = false;
+        bool diverged = false;  // a rename failed: the rest is decided as it comes
+        std::vector<Outcome> outcomes;
+        std::vector<std::uint32_t> ends;        // of each entry's planned name in `names`
+        std::vector<bool> done;                 // renamed as planned
+        std::vector<EntryIdentity> identities;  // of the entries recorded
+        std::string names;
+
+        std::string_view NewName(std::size_t index) const {
+            const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+            return std::string_view(names).substr(begin, ends[index] - begin);
+        }
+    };
+    Plan& JournalPlan() { return plan_; }
+
   private:
     // A name of the set: a Latin name of the listing, or the new name of a renamed entry.
     struct Slot {
@@ -58,6 +88,7 @@ class TakenNames {
     std::vector<std::size_t> newNameEnds_;
     std::vector<bool> renamed_;
     std::string folded_;  // a listed name, folded to be compared
+    Plan plan_;
 };
 
 // True when the entry is to be renamed, if its Latin name is free.
@@ -84,18 +115,36 @@ std::string EntryPath(std::string_view path, std::string_view name);
 // tells the report what became of each.
 class EntryRenamer {
   public:
-    explicit EntryRenamer(WalkReport* report) : report_(report) {}
+    explicit EntryRenamer(WalkReport* report)
+        : report_(report), journal_(report != nullptr ? report->Journal() : nullptr) {}
 
     // Renames the entry `index` of `listing`, in `directory` at `path`, unless its Latin
-    // name is empty, "." or ".." or taken. Returns the new name, valid until the next call,
-    // or an empty view when the name stays.
+    // name is empty, "." or ".." or taken; `noRename` is the walk's option, which says what
+    // else of the directory it renames.
+    //
+    // With a journal, the directory's renames are planned at its first and recorded in one
+    // write; a rename that goes otherwise than planned (an earlier one failed, and left a
+    // name free) is recorded on its own before it is made. Returns the new name, valid until the
+    // next call, or an empty view when the name stays. With a journal, the rename is recorded
+    // before it is made; throws what the journal throws.
     std::string_view Rename(Directory& directory, std::string_view path, const Listing& listing,
-                            std::size_t index, TakenNames& taken);
+                            std::size_t index, TakenNames& taken, bool noRename);
 
   private:
     static bool IsUsableName(std::string_view name);
+    void Plan(Directory& directory, std::string_view path, const Listing& listing,
+              TakenNames::Plan& plan, bool noRename);
+    std::string_view RenameAsPlanned(Directory& directory, std::string_view path,
+                                     const Listing& listing, std::size_t index, TakenNames& taken,
+                                     TakenNames::Plan& plan);
+    // Leaves the plan: `taken` learns the renames made so far.
+    void Diverge(const Listing& listing, TakenNames& taken, TakenNames::Plan& plan);
 
     WalkReport* report_;
+    RenameJournal* journal_;
+    TakenNames planTaken_;
+    std::vector<std::size_t> plannedAt_;
+    std::vector<PlannedRename> planned_;
     std::string newName_;
     std::string folded_;
 };

@@ -10,6 +10,19 @@
 namespace kalvix {
 namespace {
 
+// The options whose company matters, by name.
+enum class OptionName { Journal, Undo, DryRun, Jobs, Progress };
+constexpr std::string_view kOptionNames[] = {"journal", "undo", "dry-run", "jobs", "progress"};
+
+// Pairs that cannot be given together: a dry run keeps no journal, and an undo neither
+// keeps one nor walks.
+constexpr std::pair<OptionName, OptionName> kConflicts[] = {
+    {OptionName::Journal, OptionName::DryRun},
+    {OptionName::Undo, OptionName::Journal},
+    {OptionName::Undo, OptionName::Jobs},
+    {OptionName::Undo, OptionName::Progress},
+};
+
 bool IsBlank(char c) {
     return c >= 1 && c <= 32;
 }
@@ -134,7 +147,8 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
     const int argc = static_cast<int>(count);
 
     const ProgramOption* firstOfARun = nullptr;
-    bool literalAfter = false;  // a "--" ended the program options
+    const ProgramOption* last[std::size(kOptionNames)] = {};  // the rows of those given
+    bool literalAfter = false;                                // a "--" ended the program options
     opterr = 0;
     optind = 0;  // starts getopt afresh
     std::size_t next = 1;
@@ -183,6 +197,7 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
                 invocation.action = Action::Version;
                 return invocation;
             case OptionKind::OfARun:
+            case OptionKind::Undo:
                 break;
         }
         const std::string_view value = optarg != nullptr ? optarg : "";
@@ -190,11 +205,26 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
             return fail(UsageProblem::BadValue, value, row);
         if (firstOfARun == nullptr)
             firstOfARun = row;
+        for (std::size_t n = 0; n < std::size(kOptionNames); ++n)
+            if (row->name == kOptionNames[n])
+                last[n] = row;
     }
+    const auto seen = [&](OptionName name) { return last[static_cast<std::size_t>(name)]; };
+    // What a journal and an undo cannot go with.
+    for (const auto& [one, other] : kConflicts)
+        if (seen(one) != nullptr && seen(other) != nullptr)
+            return fail(UsageProblem::OptionsConflict, LongName(*seen(other)), seen(one));
 
     const std::size_t i = next;
     const std::size_t given = count - i;
     const auto empty = [&](std::size_t n) { return argv[i + n][0] == '\0'; };
+    // An undo walks nothing: it takes no arguments.
+    if (const ProgramOption* undo = seen(OptionName::Undo)) {
+        if (given > 0)
+            return fail(UsageProblem::UndoWithArguments, argv[i], undo);
+        invocation.action = Action::Undo;
+        return invocation;
+    }
     // An empty first argument alone is the start without arguments it reads as.
     if (given == 0 || (given == 1 && empty(0))) {
         if (firstOfARun != nullptr)

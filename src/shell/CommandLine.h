@@ -31,13 +31,16 @@ enum class UsageProblem {
     MissingSecondAndDirectory,
     MissingDirectory,
     EmptyDirectory,
-    OptionWithoutRun,  // `option`, of a run, with no run to apply to
+    OptionWithoutRun,   // `option`, of a run, with no run to apply to
+    OptionsConflict,    // `option` cannot go with the option `offending`
+    UndoWithArguments,  // --undo (`option`) given OPTION1 and more: `offending` the first
+    JournalExists,      // the journal `offending` (of `option`) exists already
 };
 
 // What the command line asks for. Program options stand before the first option argument
 // (the table in ProgramOptions.cpp), and "--" ends them.
 struct Invocation {
-    enum class Action { Window, Run, Help, Version, UsageError };
+    enum class Action { Window, Run, Undo, Help, Version, UsageError };
 
     Action action = Action::Window;
     // The program's path, then the option arguments and the directory, as ParamStr reads

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -164,7 +165,7 @@ SystemError ReadEntries(int fd, Listing& out) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             // Linux has no hidden attribute; a dot name is what its tools hide.
             out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name),
-                    entry->d_name[0] == '.');
+                    entry->d_name[0] == '.', entry->d_ino);
             at += entry->d_reclen;
         }
     }
@@ -297,6 +298,44 @@ SystemError RenameIn(int fd, std::string_view from, std::string_view to, bool di
     return RenameInTwoSteps(fd, fromBuffer.c_str(), toBuffer.c_str(), directory, refusals, device);
 }
 
+SystemError IdentifyIn(int fd, std::string_view name, std::string& buffer, EntryIdentity& out) {
+    buffer.assign(name);
+    struct stat st;
+    if (fstatat(fd, buffer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {};
+}
+
+// What a rename in the directory at `fd` would be refused for whatever the entry: a
+// read-only file system, or a directory this user may not write or search. The kernel
+// checks them in that order.
+SystemError ForeseeInDirectory(int fd) {
+    struct statvfs volume;
+    if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return SystemErrorFromErrno(EROFS);
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return LastError();
+    return {};
+}
+
+// True when a rename in the sticky directory at `fd` needs this user to own the entry:
+// in a sticky directory only the owner of the entry or of the directory, or root, may.
+bool StickyForOthers(int fd) {
+    struct stat directory;
+    const uid_t user = geteuid();
+    return user != 0 && fstat(fd, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+           directory.st_uid != user;
+}
+
+SystemError ForeseeSticky(int fd, std::string_view name, std::string& buffer) {
+    buffer.assign(name);
+    struct stat entry;
+    if (fstatat(fd, buffer.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != geteuid())
+        return SystemErrorFromErrno(EPERM);
+    return {};
+}
+
 // Opens the subdirectory `name` of `fd` to enter it, never through a link. Returns the
 // descriptor, or -1 with `error` set, or -1 without an error for a link.
 int OpenChild(int fd, const std::string& name, bool& readable, SystemError& error) {
@@ -405,6 +444,25 @@ class PosixDirectory final : public Directory {
                         identity_.device, from_, to_);
     }
 
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        return IdentifyIn(fd_, name, from_, out);
+    }
+
+    // What is known of the directory is found at its first rename.
+    SystemError ForeseeRename(std::string_view name) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        if (!foreseen_) {
+            foreseen_ = ForeseeInDirectory(fd_);
+            sticky_ = StickyForOthers(fd_);
+        }
+        if (*foreseen_ || !sticky_)
+            return *foreseen_;
+        return ForeseeSticky(fd_, name, from_);
+    }
+
     Opened OpenSubdirectory(std::string_view name) override {
         if (fd_ < 0)
             return {nullptr, SystemErrorFromErrno(EBADF)};
@@ -495,7 +553,9 @@ class PosixDirectory final : public Directory {
     bool read_ = false;  // listed through fd_ before
     FileIdentity identity_;
     SystemError enterable_;
-    std::string name_, from_, to_;  // names as C strings, kept for the next one
+    std::string name_, from_, to_;         // names as C strings, kept for the next one
+    std::optional<SystemError> foreseen_;  // what a dry run knows every rename here meets
+    bool sticky_ = false;                  // and whether each entry's owner counts too
 };
 
 }  // namespace
@@ -548,6 +608,15 @@ std::size_t PosixFileSystem::DescriptorBudget() {
         grown_ = true;
     }
     return budget;
+}
+
+SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to,
+                                   bool directory) {
+    // What the file system refuses is asked afresh at each rename of an undo, which keeps
+    // no tree: one call more where RENAME_NOREPLACE is refused.
+    Refusals refusals;
+    std::string fromBuffer, toBuffer;
+    return RenameIn(directoryFd, from, to, directory, refusals, 0, fromBuffer, toBuffer);
 }
 
 }  // namespace kalvix

@@ -30,4 +30,10 @@ class PosixFileSystem final : public FileSystem {
     bool grown_ = false;  // the descriptor table, once
 };
 
+// Renames `from` to `to` in the directory at `directoryFd` as the walk does: never
+// replacing an entry, by the checked two steps where the file system refuses the flag.
+// `directory` is the entry's kind, a directory and no link, as the caller found it.
+SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to,
+                                   bool directory);
+
 }  // namespace kalvix
