@@ -246,9 +246,13 @@ def no_replace_calls(kalvix: str, scratch: str) -> None:
                 **entries(*((name + "/ф", b"y") for name in CALLS_DIRS))}
         harness.build(source, tree)
         log = os.path.join(scratch, "calls.log")
+        # LeakSanitizer cannot work under ptrace: a sanitized build's leaks are looked for
+        # in every other run.
+        env = harness.headless_env()
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e",
                                              "trace=" + ",".join(TRACED), kalvix, "--jobs", "1",
-                                             "r", "o", point], env=harness.headless_env())
+                                             "r", "o", point], env=env)
         check(result.returncode == 0 and not result.stderr, "traced run: " + result.describe())
         with open(log, "rb") as f:
             # "PID name(arguments) = result", the PID where strace gives it.
@@ -277,7 +281,7 @@ def no_replace_calls(kalvix: str, scratch: str) -> None:
         def threads(*options) -> int:
             result = harness.run_kalvix(strace, ["-f", "-qq", "-o", log, "-e",
                                                  "trace=clone,clone3", kalvix, *options, "r", "o",
-                                                 point], env=harness.headless_env())
+                                                 point], env=env)
             check(result.returncode == 0, "threads of %r: %s" % (options, result.describe()))
             with open(log, "rb") as f:
                 return sum(1 for line in f if re.match(rb"(\d+ +)?clone3?\(", line))
