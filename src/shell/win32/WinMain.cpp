@@ -225,6 +225,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         default:
             break;
     }
+    // The journal is not written on Windows yet: a run the user takes for reversible, or
+    // an undo that does nothing, would be worse than no run at all.
+    if (invocation.action == Action::Undo || !invocation.options.journal.empty()) {
+        errors << title << ": --journal and --undo are not available on Windows yet\n"
+               << std::flush;
+        return ExitStatus(RunOutcome::UsageError);
+    }
     for (const std::string& argument : invocation.ignored)
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.options.dryRun || invocation.options.verbose;

@@ -386,6 +386,22 @@ TEST(CommandLineRun, NoWindowEndsAtTheErrorWithItsLine) {
     EXPECT_TRUE(usage.boxes.empty());
 }
 
+// Until the journal is written on Windows, asking for one is refused before anything is
+// renamed, rather than making a run that cannot be taken back.
+TEST(CommandLineRun, TheJournalIsRefusedBeforeAnythingIsRenamed) {
+    TempTree tree;
+    tree.File("Ёж.txt");
+    const std::string refused = "kalvix: --journal and --undo are not available on Windows yet\n";
+    const Outcome journal = RunKalvix("--no-window --journal " + Quoted(tree.Path("j.txt")) +
+                                      " r o " + Quoted(tree.Root()));
+    EXPECT_EQ(journal.exitCode, 2u);
+    EXPECT_EQ(journal.errors, refused);
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(tree.Path("j.txt")));
+    EXPECT_EQ(undo.exitCode, 2u);
+    EXPECT_EQ(undo.errors, refused);
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Ёж.txt"}));
+}
+
 // As root Wine enters every directory and writes in every one, so these cases run only
 // from as_nobody_test.sh, as an unprivileged user, on the directories it stages:
 // Закрыто (mode 000) and "Только чтение" (mode 555, holding Файл.txt).
