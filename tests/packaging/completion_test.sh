@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The bash completion, installed by `cmake --install` where bash-completion's pkg-config
+# file says, is found there by bash-completion's own loader in a real bash, and completes
+# the program options (from --help), OPTION1, OPTION2 and then directories only.
+# Usage: completion_test.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "$1")
+bash_completion=/usr/share/bash-completion/bash_completion
+# All installed by scripts/deps.sh; a missing one is a broken setup, not a reason to pass.
+[[ -f $bash_completion ]] || { echo "FAIL: missing $bash_completion" >&2; exit 1; }
+command -v pkg-config >/dev/null || { echo "FAIL: missing tool: pkg-config" >&2; exit 1; }
+completions=$(pkg-config --variable=completionsdir bash-completion)
+[[ $completions == /usr/* ]] || { echo "FAIL: completionsdir is $completions" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/usr
+cmake --install "$build" --prefix "$prefix" --component kalvix >/dev/null
+installed=$prefix/${completions#/usr/}/kalvix
+[[ -f $installed ]] || { echo "FAIL: no completion at $installed" >&2; find "$prefix" >&2; exit 1; }
+
+# A tree to complete in: directories, a file and a link that must not be offered.
+tree=$work/tree
+mkdir -p "$tree/Музыка" "$tree/Mail" "$tree/Mail/inner" "$tree/.hidden"
+touch "$tree/Mail.txt" "$tree/Ёлка"
+ln -s Mail.txt "$tree/Mlink"
+
+# Each case: the words after "kalvix", the last one being completed, and what the
+# completion offers, sorted, "|" between offers. (The shell adds a directory's slash.)
+cases=(
+    "--dr|--dry-run"
+    "--v|--verbose|--version"
+    "--he|--help"
+    "--|--|--dry-run|--help|--jobs|--verbose|--version"
+    "|-r|r"
+    "-|--|--dry-run|--help|--jobs|--verbose|--version|-r"
+    "--verbose -|--|--dry-run|--help|--jobs|--verbose|--version|-r"
+    "-- -|-r"
+    "--jobs |"
+    "--jobs 4 r|r"
+    "r |-o|o"
+    "-r -|-o"
+    "--dry-run r o |.hidden|Mail|Музыка"
+    "r o M|Mail"
+    "-r -o Му|Музыка"
+    "r o Mail/|Mail/inner"
+    "r o Ё|"
+    "r o Mail |"
+    "--help |"
+)
+status=0
+for entry in "${cases[@]}"; do
+    line=${entry%%|*}
+    expected=${entry#*|}
+    # COMP_WORDS as bash splits the line, with an empty last word after a blank.
+    read -ra words <<<"kalvix $line"
+    [[ $line == *" " || -z $line ]] && words+=("")
+    got=$(cd "$tree" && env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$work" LC_ALL=C.UTF-8 \
+        XDG_DATA_DIRS="$prefix/share" bash --norc --noprofile -c '
+        source "$1"
+        shift
+        __load_completion kalvix || { echo "no completion loaded"; exit 1; }
+        spec=$(complete -p kalvix)
+        COMP_WORDS=("$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE="${COMP_WORDS[*]}"
+        COMP_POINT=${#COMP_LINE}
+        function=${spec#*-F }
+        "${function%% *}" kalvix "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" "|"' bash "$bash_completion" "${words[@]}" 2>&1)
+    if [[ ${got%|} != "$expected" ]]; then
+        echo "FAIL: kalvix $line<TAB> offers '${got%|}', not '$expected'" >&2
+        status=1
+    fi
+done
+exit $status
