@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+
+#include <span>
+
 #include "InOutError.h"
 #include "PathRules.h"
 
@@ -23,17 +27,15 @@ bool ContainsEither(std::string_view text, char lower, char upper) {
 
 constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 
-// The count of --jobs: digits only, 1 to kMostJobsAsked; 0 when it is none.
-std::size_t JobCount(std::string_view text) {
-    std::size_t count = 0;
-    if (text.empty() || text.size() > 3)
-        return 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        count = count * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return count <= kMostJobsAsked ? count : 0;
+// getopt_long's codes for the long options: above every character's.
+constexpr int kFirstLongOptionCode = 0x100;
+
+// "--name" or "--name=value" where the name is a program option's or a prefix of one.
+bool SpelledAsOption(std::string_view argument) {
+    if (!argument.starts_with("--"))
+        return false;
+    argument.remove_prefix(2);
+    return !MatchOption(argument.substr(0, argument.find('='))).empty();
 }
 
 // The directory argument as an absolute path; it must name an existing directory.
@@ -79,80 +81,135 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 Invocation ReadArguments(int argc, const char* const* argv) {
+    std::vector<std::string> items;
+    for (int i = 0; i < argc; ++i)
+        items.emplace_back(argv[i]);
+    return ReadArguments(items);
+}
+
+Invocation ReadArguments(const std::vector<std::string>& items) {
     using Action = Invocation::Action;
     Invocation invocation;
-    invocation.items.emplace_back(argc > 0 ? argv[0] : "kalvix");
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view item = argv[i];
-        if (item == "--") {
-            ++i;
-            break;
-        }
-        if (item == "--help" || item == "-h") {
-            invocation.action = Action::Help;
-            return invocation;
-        }
-        if (item == "--version") {
-            invocation.action = Action::Version;
-            return invocation;
-        }
-        if (item == "--jobs" || item.starts_with("--jobs=")) {
-            const bool joined = item != "--jobs";
-            const std::string_view count = joined         ? item.substr(7)
-                                           : i + 1 < argc ? std::string_view(argv[++i])
-                                                          : "";
-            invocation.jobs = JobCount(count);
-            if (invocation.jobs == 0) {
-                invocation.action = Action::UsageError;
-                invocation.problem = UsageProblem::BadJobs;
-                invocation.offending = count;
-                return invocation;
-            }
-            if (invocation.offending.empty())
-                invocation.offending = "--jobs";
-            continue;
-        }
-        if (item == "--dry-run" || item == "--verbose") {
-            if (item == "--dry-run")
-                invocation.dryRun = true;
-            else
-                invocation.verbose = true;
-            if (invocation.offending.empty())
-                invocation.offending = item;
-            continue;
-        }
-        if (!item.starts_with("--"))
-            break;
+    invocation.items.push_back(items.empty() ? "kalvix" : items.front());
+    const std::span<const ProgramOption> rows = ProgramOptionRows();
+    const auto fail = [&](UsageProblem problem, std::string_view offending,
+                          const ProgramOption* option) {
         invocation.action = Action::UsageError;
-        invocation.problem = UsageProblem::UnknownOption;
-        invocation.offending = item;
+        invocation.problem = problem;
+        invocation.offending = offending;
+        invocation.option = option;
         return invocation;
+    };
+
+    // getopt_long reads the program options; it stops at "--" and, with "+", at the first
+    // argument that is not an option. Its messages are ours to write, in one line.
+    std::vector<option> longOptions;
+    std::string letters = "+:";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool takesValue = !rows[i].valueName.empty();
+        const int code = kFirstLongOptionCode + static_cast<int>(i);
+        longOptions.push_back(
+            {rows[i].name.data(), takesValue ? required_argument : no_argument, nullptr, code});
+        if (rows[i].letter != 0) {
+            letters.push_back(rows[i].letter);
+            if (takesValue)
+                letters.push_back(':');
+        }
     }
-    const int given = argc - i;
-    const auto empty = [&](int n) { return argv[i + n][0] == '\0'; };
+    longOptions.push_back({});
+    std::vector<std::string> copies(items.begin(), items.end());
+    if (copies.empty())
+        copies.push_back(invocation.items.front());
+    std::vector<char*> argv;
+    for (std::string& copy : copies)
+        argv.push_back(copy.data());
+    argv.push_back(nullptr);
+    const std::size_t count = copies.size();
+    const int argc = static_cast<int>(count);
+
+    const ProgramOption* firstOfARun = nullptr;
+    bool literalAfter = false;  // a "--" ended the program options
+    opterr = 0;
+    optind = 0;  // starts getopt afresh
+    std::size_t next = 1;
+    while (next < count) {
+        const std::string_view item = argv[next];
+        // A single dash begins an option argument ("-r"), unless it is one of our letters.
+        const bool letter = item.size() == 2 && item[0] == '-' && item[1] != '-' &&
+                            item[1] != ':' && letters.find(item[1], 2) != std::string::npos;
+        if (!item.starts_with("--") && !letter)
+            break;
+        literalAfter = item == "--";
+        const int code =
+            getopt_long(argc, argv.data(), letters.c_str(), longOptions.data(), nullptr);
+        next = static_cast<std::size_t>(optind);
+        if (code == -1)
+            break;
+        const ProgramOption* row = nullptr;
+        if (code >= kFirstLongOptionCode) {
+            row = &rows[static_cast<std::size_t>(code - kFirstLongOptionCode)];
+        } else if (code != '?' && code != ':') {
+            for (const ProgramOption& candidate : rows)
+                if (candidate.letter == code)
+                    row = &candidate;
+        } else {
+            // getopt_long tells no more than that something is wrong; the table tells what.
+            const std::string_view name = item.substr(2, item.find('=') - 2);
+            const std::vector<const ProgramOption*> matches = MatchOption(name);
+            if (matches.empty())
+                return fail(UsageProblem::UnknownOption, item, nullptr);
+            if (matches.size() > 1) {
+                for (const ProgramOption* match : matches)
+                    invocation.candidates.push_back(LongName(*match));
+                return fail(UsageProblem::AmbiguousOption, item, nullptr);
+            }
+            return fail(matches[0]->valueName.empty() ? UsageProblem::UnwantedValue
+                                                      : UsageProblem::MissingValue,
+                        item, matches[0]);
+        }
+        switch (row->kind) {
+            case OptionKind::Help:
+                invocation.action = Action::Help;
+                return invocation;
+            case OptionKind::Version:
+                invocation.action = Action::Version;
+                return invocation;
+            case OptionKind::OfARun:
+                break;
+        }
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        if (!row->set(invocation.options, value))
+            return fail(UsageProblem::BadValue, value, row);
+        if (firstOfARun == nullptr)
+            firstOfARun = row;
+    }
+
+    const std::size_t i = next;
+    const std::size_t given = count - i;
+    const auto empty = [&](std::size_t n) { return argv[i + n][0] == '\0'; };
     // An empty first argument alone is the start without arguments it reads as.
     if (given == 0 || (given == 1 && empty(0))) {
-        if (invocation.dryRun || invocation.verbose || invocation.jobs > 0) {
-            invocation.action = Action::UsageError;
-            invocation.problem = UsageProblem::OptionWithoutRun;
-        }
+        if (firstOfARun != nullptr)
+            return fail(UsageProblem::OptionWithoutRun, LongName(*firstOfARun), firstOfARun);
         return invocation;
     }
-    invocation.offending.clear();
-    invocation.problem = empty(0)     ? UsageProblem::EmptyFirstArgument
-                         : given == 1 ? UsageProblem::MissingSecondAndDirectory
-                         : given == 2 ? UsageProblem::MissingDirectory
-                         : empty(2)   ? UsageProblem::EmptyDirectory
-                                      : UsageProblem::None;
-    if (invocation.problem != UsageProblem::None) {
-        invocation.action = Action::UsageError;
-        return invocation;
-    }
+    // A program option after OPTION1 would be read as an argument, and the run would go on
+    // without it: a dry run would rename for real.
+    if (!literalAfter)
+        for (std::size_t n = i + 1; n < count; ++n)
+            if (SpelledAsOption(argv[n]))
+                return fail(UsageProblem::OptionAfterOperand, argv[n], nullptr);
+    const UsageProblem problem = empty(0)     ? UsageProblem::EmptyFirstArgument
+                                 : given == 1 ? UsageProblem::MissingSecondAndDirectory
+                                 : given == 2 ? UsageProblem::MissingDirectory
+                                 : empty(2)   ? UsageProblem::EmptyDirectory
+                                              : UsageProblem::None;
+    if (problem != UsageProblem::None)
+        return fail(problem, {}, nullptr);
     invocation.action = Action::Run;
-    for (int n = 0; n < 3; ++n)
+    for (std::size_t n = 0; n < 3; ++n)
         invocation.items.emplace_back(argv[i + n]);
-    for (int extra = i + 3; extra < argc; ++extra)
+    for (std::size_t extra = i + 3; extra < count; ++extra)
         invocation.ignored.emplace_back(argv[extra]);
     return invocation;
 }

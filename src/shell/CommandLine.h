@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "ProgramOptions.h"
 
 namespace kalvix {
 
@@ -19,21 +20,21 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // What is wrong with a command line that is a usage error.
 enum class UsageProblem {
     None,
-    UnknownOption,       // a program option that does not exist: `offending`
+    UnknownOption,       // a long option that does not exist: `offending`
+    AmbiguousOption,     // `offending` abbreviates each of `candidates`
+    MissingValue,        // `option` wants a value and has none
+    UnwantedValue,       // `option` takes no value and was given one
+    BadValue,            // `offending` is not a value `option` takes
+    OptionAfterOperand,  // `offending` is spelled as a program option, after OPTION1
     EmptyFirstArgument,  // an empty first argument with more after it
     MissingSecondAndDirectory,
     MissingDirectory,
     EmptyDirectory,
-    OptionWithoutRun,  // --dry-run, --verbose or --jobs with no run to apply to: `offending`
-    BadJobs,           // --jobs without a count from 1 to kMostJobsAsked: `offending`
+    OptionWithoutRun,  // `option`, of a run, with no run to apply to
 };
 
-// The most threads --jobs may ask for.
-inline constexpr std::size_t kMostJobsAsked = 256;
-
-// What the command line asks for. Program options (--help, -h, --version, --dry-run,
-// --verbose, --jobs N or --jobs=N) stand before the first option argument, and "--" ends
-// them.
+// What the command line asks for. Program options stand before the first option argument
+// (the table in ProgramOptions.cpp), and "--" ends them.
 struct Invocation {
     enum class Action { Window, Run, Help, Version, UsageError };
 
@@ -42,15 +43,17 @@ struct Invocation {
     // them; the program's path alone for an interactive start.
     std::vector<std::string> items;
     std::vector<std::string> ignored;  // the arguments after the third, never read
+    ProgramOptions options;
     UsageProblem problem = UsageProblem::None;
     std::string offending;
-    bool dryRun = false;   // print the renames, make none
-    bool verbose = false;  // print each rename as it is made
-    std::size_t jobs = 0;  // the threads to walk with; 0 when not given
+    const ProgramOption* option = nullptr;  // the option a problem is about
+    std::vector<std::string> candidates;    // the options an ambiguous one may mean
 };
 
 // Reads argv as the shell hands it over: an empty item is an empty argument.
 Invocation ReadArguments(int argc, const char* const* argv);
+// The same for the items of a command line, the program's path first.
+Invocation ReadArguments(const std::vector<std::string>& items);
 
 // Reads the items of a Windows command line (SplitCommandLine's): every item after the
 // program's path is an argument, and none is empty.

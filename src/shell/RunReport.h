@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ProcessDirectory.h"
+#include "RunOutcome.h"
 
 namespace kalvix {
 
@@ -24,18 +25,25 @@ class RunReport final : public WalkReport {
     // The error that ended the run.
     void Failed(const std::exception& error);
 
-    // True when some name kept its Russian letters or some directory was not listed.
-    bool PassedOver() const;
+    // Merges what the run met besides its lines.
+    void Met(RunOutcome outcome);
+    // PassedOver when some name kept its Russian letters or some directory was not listed,
+    // InOutError once the run has failed.
+    RunOutcome Outcome() const;
+    // The errno of the first line that could not be written, which ends the run as an
+    // input/output error; 0 when every line went out.
+    int WriteError() const;
 
   private:
-    void Write(std::ostream& out, std::string line, bool passedOver);
+    void Write(std::ostream& out, std::string line, RunOutcome met);
 
     std::string title_;
     std::ostream& out_;
     std::ostream* renames_;
     // The walk's threads report at once: each line goes out whole, one at a time.
     mutable std::mutex mutex_;
-    bool passedOver_ = false;
+    RunOutcome outcome_ = RunOutcome::Complete;
+    int writeError_ = 0;
 };
 
 }  // namespace kalvix

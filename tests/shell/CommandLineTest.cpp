@@ -83,12 +83,8 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
         {{"--version", "--help"}, Action::Version, {}},
         {{"--bogus", "-r", "-o", "/tmp"}, Action::UsageError, {}, UsageProblem::UnknownOption},
         {{"--", "--help", "-o", "/tmp"}, Action::Run, {"--help", "-o", "/tmp"}},
-        {{"-r", "--help", "/tmp"}, Action::Run, {"-r", "--help", "/tmp"}},
-        {{"x", "y", "z", "", "--help"},
-         Action::Run,
-         {"x", "y", "z"},
-         UsageProblem::None,
-         {"", "--help"}},
+        {{"-r", "--", "/tmp"}, Action::Run, {"-r", "--", "/tmp"}},
+        {{"x", "y", "z", "", "--x"}, Action::Run, {"x", "y", "z"}, UsageProblem::None, {"", "--x"}},
     };
     for (const ArgvCase& c : cases) {
         std::vector<const char*> argv{"/usr/bin/kalvix"};
@@ -110,14 +106,15 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
     const char* dryRun[] = {"kalvix", "--verbose", "--dry-run", "r", "o", "/tmp"};
     const Invocation plan = ReadArguments(6, dryRun);
     EXPECT_EQ(plan.action, Action::Run);
-    EXPECT_TRUE(plan.dryRun && plan.verbose);
+    EXPECT_TRUE(plan.options.dryRun && plan.options.verbose);
     EXPECT_EQ(plan.offending, "");
     EXPECT_EQ(ParamStr(plan.items, 1), "r");
     const char* alone[] = {"kalvix", "--verbose"};
     EXPECT_EQ(ReadArguments(2, alone).problem, UsageProblem::OptionWithoutRun);
 }
 
-// --jobs N and --jobs=N, a count from 1 to 256; anything else is a usage error that names it.
+// --jobs N and --jobs=N, a count from 1 to kMostJobsAsked; anything else is a usage error that
+// names it.
 TEST(Arguments, Jobs) {
     using Action = Invocation::Action;
     struct JobsCase {
@@ -130,15 +127,23 @@ TEST(Arguments, Jobs) {
         {{"r", "o", "/tmp"}, 0, UsageProblem::None, ""},
         {{"--jobs", "4", "r", "o", "/tmp"}, 4, UsageProblem::None, ""},
         {{"--jobs=1", "r", "o", "/tmp"}, 1, UsageProblem::None, ""},
-        {{"--jobs=256", "--dry-run", "r", "o", "/tmp"}, 256, UsageProblem::None, ""},
+        {{"--jobs=" + std::to_string(kMostJobsAsked), "--dry-run", "r", "o", "/tmp"},
+         kMostJobsAsked,
+         UsageProblem::None,
+         ""},
         {{"--jobs", "2", "--jobs", "3", "r", "o", "/tmp"}, 3, UsageProblem::None, ""},
         {{"--", "--jobs", "o", "/tmp"}, 0, UsageProblem::None, ""},
-        {{"--jobs", "0", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "0"},
-        {{"--jobs=257", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "257"},
-        {{"--jobs=", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, ""},
-        {{"--jobs", "-1", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "-1"},
-        {{"--jobs", "4x", "r", "o", "/tmp"}, 0, UsageProblem::BadJobs, "4x"},
-        {{"--jobs"}, 0, UsageProblem::BadJobs, ""},
+        {{"--jobs", "0", "r", "o", "/tmp"}, 0, UsageProblem::BadValue, "0"},
+        {{"--jobs=" + std::to_string(kMostJobsAsked + 1), "r", "o", "/tmp"},
+         0,
+         UsageProblem::BadValue,
+         std::to_string(kMostJobsAsked + 1)},
+        {{"--jobs=", "r", "o", "/tmp"}, 0, UsageProblem::BadValue, ""},
+        {{"--jobs", "-1", "r", "o", "/tmp"}, 0, UsageProblem::BadValue, "-1"},
+        {{"--jobs", "4x", "r", "o", "/tmp"}, 0, UsageProblem::BadValue, "4x"},
+        {{"--jobs", "+4", "r", "o", "/tmp"}, 0, UsageProblem::BadValue, "+4"},
+        {{"--jobs", "004", "r", "o", "/tmp"}, 4, UsageProblem::None, ""},
+        {{"--jobs"}, 0, UsageProblem::MissingValue, "--jobs"},
         {{"--jobs", "4"}, 4, UsageProblem::OptionWithoutRun, "--jobs"},
     };
     for (const JobsCase& c : cases) {
@@ -152,9 +157,118 @@ TEST(Arguments, Jobs) {
         EXPECT_EQ(got.problem, c.problem) << label;
         EXPECT_EQ(got.action == Action::UsageError, c.problem != UsageProblem::None) << label;
         if (c.problem == UsageProblem::None)
-            EXPECT_EQ(got.jobs, c.jobs) << label;
+            EXPECT_EQ(got.options.jobs, c.jobs) << label;
         else
             EXPECT_EQ(got.offending, c.offending) << label;
+    }
+}
+
+Invocation Read(const Items& arguments) {
+    Items items{"kalvix"};
+    items.insert(items.end(), arguments.begin(), arguments.end());
+    return ReadArguments(items);
+}
+
+std::string Label(const Items& arguments) {
+    std::string label;
+    for (const std::string& item : arguments)
+        label += "[" + item + "]";
+    return label;
+}
+
+// Where a program option stands decides what it is: before OPTION1 an option, whole or
+// abbreviated; after it, an error that names it, wherever it stands, unless "--" ended the
+// program options.
+TEST(Arguments, OptionPositions) {
+    using Action = Invocation::Action;
+    const ProgramOptions none;
+    const ProgramOptions dryRun{.dryRun = true};
+    struct PositionCase {
+        Items argv;
+        UsageProblem problem;
+        std::string offending;  // or, for a run, OPTION2
+        ProgramOptions options = {};
+    };
+    const PositionCase cases[] = {
+        {{"--dry-run", "r", "o", "D"}, UsageProblem::None, "o", dryRun},
+        {{"--dry", "--verb", "--jo", "3", "r", "o", "D"},
+         UsageProblem::None,
+         "o",
+         {.dryRun = true, .verbose = true, .jobs = 3}},
+        {{"--no-window", "--progress", "r", "o", "D"},
+         UsageProblem::None,
+         "o",
+         {.noWindow = true, .progress = true}},
+        {{"--dry-run", "--", "--dry-run", "--verbose", "D", "--jobs=2"},
+         UsageProblem::None,
+         "--verbose",
+         dryRun},
+        {{"--", "r", "--dry-run", "D"}, UsageProblem::None, "--dry-run"},
+        {{"r", "--x", "D"}, UsageProblem::None, "--x"},
+        {{"r", "o", "D", "--bogus", "-h", "--"}, UsageProblem::None, "o"},
+        {{"r", "--dry-run", "D"}, UsageProblem::OptionAfterOperand, "--dry-run"},
+        {{"r", "o", "--dry-run"}, UsageProblem::OptionAfterOperand, "--dry-run"},
+        {{"r", "o", "D", "--dry-run"}, UsageProblem::OptionAfterOperand, "--dry-run"},
+        {{"r", "o", "D", "x", "--", "--verbose"}, UsageProblem::OptionAfterOperand, "--verbose"},
+        {{"r", "o", "D", "--dry"}, UsageProblem::OptionAfterOperand, "--dry"},
+        {{"r", "o", "D", "--jobs=4"}, UsageProblem::OptionAfterOperand, "--jobs=4"},
+        {{"r", "o", "D", "--jo=4"}, UsageProblem::OptionAfterOperand, "--jo=4"},
+        {{"r", "o", "D", "--ver"}, UsageProblem::OptionAfterOperand, "--ver"},
+        {{"r", "o", "D", "--help"}, UsageProblem::OptionAfterOperand, "--help"},
+        {{"r", "--dry-run"}, UsageProblem::OptionAfterOperand, "--dry-run"},
+        {{"--verbose", "r", "o", "D", "--dry-run=yes"},
+         UsageProblem::OptionAfterOperand,
+         "--dry-run=yes"},
+        {{"--jobs"}, UsageProblem::MissingValue, "--jobs"},
+        {{"--jo"}, UsageProblem::MissingValue, "--jo"},
+        {{"--help=1"}, UsageProblem::UnwantedValue, "--help=1"},
+        {{"--dry-run=yes", "r", "o", "D"}, UsageProblem::UnwantedValue, "--dry-run=yes"},
+        {{"--ver", "r", "o", "D"}, UsageProblem::AmbiguousOption, "--ver"},
+        {{"--bogus=1", "r", "o", "D"}, UsageProblem::UnknownOption, "--bogus=1"},
+        {{"--dry-run", "-x", "--", "D"}, UsageProblem::None, "--", dryRun},
+    };
+    for (const PositionCase& c : cases) {
+        const Invocation got = Read(c.argv);
+        const std::string label = Label(c.argv);
+        EXPECT_EQ(got.problem, c.problem) << label;
+        if (c.problem == UsageProblem::None) {
+            EXPECT_EQ(got.action, Action::Run) << label;
+            EXPECT_EQ(ParamStr(got.items, 2), c.offending) << label;
+            EXPECT_TRUE(got.options == c.options) << label;
+        } else {
+            EXPECT_EQ(got.action, Action::UsageError) << label;
+            EXPECT_EQ(got.offending, c.offending) << label;
+        }
+    }
+    EXPECT_TRUE(Read({"r", "o", "D"}).options == none);
+    EXPECT_EQ(Read({"--ver"}).candidates, (Items{"--verbose", "--version"}));
+    EXPECT_EQ(Read({"--jo"}).option->name, "jobs");
+}
+
+// Every row of the table is read by its whole name and by each abbreviation that is its
+// alone, before OPTION1; after it, each spelling is refused.
+TEST(Arguments, EveryOptionOfTheTableAndItsAbbreviations) {
+    using Action = Invocation::Action;
+    for (const ProgramOption& row : ProgramOptionRows()) {
+        for (std::size_t length = 1; length <= row.name.size(); ++length) {
+            const std::string name = "--" + std::string(row.name.substr(0, length));
+            if (MatchOption(row.name.substr(0, length)).size() != 1)
+                continue;
+            const std::string spelled = row.valueName.empty() ? name : name + "=1";
+            const Invocation before = Read({spelled, "r", "o", "D"});
+            const Action wanted = row.kind == OptionKind::Help      ? Action::Help
+                                  : row.kind == OptionKind::Version ? Action::Version
+                                                                    : Action::Run;
+            EXPECT_EQ(before.action, wanted) << spelled;
+            const Invocation after = Read({"r", "o", "D", spelled});
+            EXPECT_EQ(after.problem, UsageProblem::OptionAfterOperand) << spelled;
+            EXPECT_EQ(after.offending, spelled);
+            if (!row.valueName.empty()) {
+                EXPECT_EQ(Read({name}).problem, UsageProblem::MissingValue) << name;
+            } else {
+                EXPECT_EQ(Read({name + "=1"}).problem, UsageProblem::UnwantedValue) << name;
+            }
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "SystemErrors.h"
@@ -20,7 +22,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
     const SystemError kTaken = NameTakenError();
     std::ostringstream errors, renames;
     RunReport report("kalvix", errors, &renames);
-    EXPECT_FALSE(report.PassedOver());
+    EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
     {
         std::vector<std::jthread> threads;
         for (int t = 0; t < kThreads; ++t)
@@ -32,7 +34,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
                 }
             });
     }
-    EXPECT_TRUE(report.PassedOver());
+    EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
     std::map<std::string, int> counted;
     for (const std::string& text : {errors.str(), renames.str()}) {
         std::istringstream in(text);
@@ -45,6 +47,45 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
         EXPECT_EQ(counted["kalvix: " + path + ": not renamed: " + SystemErrorText(kTaken)], kLines);
         EXPECT_EQ(counted[path + " -> " + path + "-new"], kLines);
     }
+}
+
+// The outcome is the heaviest of what the run met, whatever the order it came in.
+TEST(RunReport, TheOutcomeIsTheHeaviestMet) {
+    const SystemError kTaken = NameTakenError();
+    std::ostringstream errors;
+    RunReport report("kalvix", errors);
+    report.Renamed("/a", "/b");
+    EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
+    report.NotListed("/d", kTaken);
+    EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
+    report.Failed(std::runtime_error("broken"));
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    report.NotRenamed("/e", kTaken);
+    report.Met(RunOutcome::Complete);
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    EXPECT_EQ(report.WriteError(), 0);
+}
+
+TEST(RunReport, ALineThatCannotBeWrittenEndsTheRunAsAnInputOutputError) {
+    std::ostringstream errors, renames;
+    renames.setstate(std::ios::badbit);
+    RunReport report("kalvix", errors, &renames);
+    report.Renamed("/a", "/b");
+    EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
+    EXPECT_NE(report.WriteError(), 0);
+}
+
+TEST(RunOutcome, ExitStatuses) {
+    const std::pair<RunOutcome, int> statuses[] = {
+        {RunOutcome::Complete, 0},
+        {RunOutcome::PassedOver, 3},
+        {RunOutcome::InOutError, 1},
+        {RunOutcome::UsageError, 2},
+    };
+    for (const auto& [outcome, status] : statuses)
+        EXPECT_EQ(ExitStatus(outcome), status);
+    EXPECT_EQ(Merged(RunOutcome::UsageError, RunOutcome::PassedOver), RunOutcome::UsageError);
+    EXPECT_EQ(Merged(RunOutcome::PassedOver, RunOutcome::InOutError), RunOutcome::InOutError);
 }
 
 }  // namespace

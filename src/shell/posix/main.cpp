@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,12 @@
 namespace {
 
 // Writes `text` to standard output; a text that does not arrive whole is an error.
-int Print(const std::string& text, const std::string& title) {
+kalvix::RunOutcome Print(const std::string& text, const std::string& title) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return kalvix::kExitSuccess;
+        return kalvix::RunOutcome::Complete;
     std::cerr << title << ": write error: " << std::strerror(errno) << '\n';
-    return kalvix::kExitRunFailed;
+    return kalvix::RunOutcome::InOutError;
 }
 
 bool DisplayNamed() {
@@ -67,42 +68,44 @@ int ShowWindow(const std::vector<std::string>& items, const std::string& title,
 }
 
 // The run of a command line, made without the window, which opens only to show how it
-// failed. A dry run walks the real tree through a file system that renames nothing, and
-// never opens the window.
-int Run(const std::vector<std::string>& items, const std::string& title, kalvix::RunReport& report,
-        bool dryRun, std::size_t jobs) {
+// failed; then the window's session decides the exit status, which is returned. A dry run
+// walks the real tree through a file system that renames nothing, and never opens the window.
+std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& title,
+                       kalvix::RunReport& report) {
+    const kalvix::ProgramOptions& options = invocation.options;
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
-    kalvix::FileSystem& fileSystem = dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
-                                            : static_cast<kalvix::FileSystem&>(system);
+    kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
+                                                    : static_cast<kalvix::FileSystem&>(system);
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
-    kalvix::HeadlessHost host(fileSystem, &report, jobs);
+    kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
     try {
-        kalvix::PerformCommandLine(items, startDirectory, fileSystem, host);
+        kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
     } catch (const std::exception& error) {
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
-        if (dryRun || !DisplayNamed())
-            return kalvix::kExitRunFailed;
-        return ShowWindow(items, title, startDirectory, &error);
+        if (!options.dryRun && !options.noWindow && DisplayNamed())
+            return ShowWindow(invocation.items, title, startDirectory, &error);
     }
-    return report.PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using Action = kalvix::Invocation::Action;
+    using kalvix::ExitStatus;
+    using kalvix::RunOutcome;
     const kalvix::Invocation invocation = kalvix::ReadArguments(argc, argv);
     const std::string title = kalvix::ApplicationTitle(invocation.items.front());
     switch (invocation.action) {
         case Action::Help:
-            return Print(kalvix::UsageText(title), title);
+            return ExitStatus(Print(kalvix::UsageText(title), title));
         case Action::Version:
-            return Print(kalvix::VersionText(title), title);
+            return ExitStatus(Print(kalvix::VersionText(title), title));
         case Action::UsageError:
-            std::cerr << kalvix::UsageErrorText(title, invocation.problem, invocation.offending);
-            return kalvix::kExitUsage;
+            std::cerr << kalvix::UsageErrorText(title, invocation);
+            return ExitStatus(RunOutcome::UsageError);
         case Action::Window: {
             kalvix::PosixFileSystem fileSystem;
             return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), nullptr);
@@ -112,12 +115,12 @@ int main(int argc, char** argv) {
     }
     for (const std::string& argument : invocation.ignored)
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
-    const bool printRenames = invocation.dryRun || invocation.verbose;
+    const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
-    const int status = Run(invocation.items, title, report, invocation.dryRun, invocation.jobs);
-    if (printRenames && !std::cout) {
-        std::cerr << title << ": write error\n";
-        return kalvix::kExitRunFailed;
+    const std::optional<int> windowStatus = Run(invocation, title, report);
+    if (const int error = report.WriteError()) {
+        std::cerr << title << ": write error: " << std::strerror(error) << '\n';
+        return ExitStatus(report.Outcome());
     }
-    return status;
+    return windowStatus.value_or(ExitStatus(report.Outcome()));
 }

@@ -58,7 +58,7 @@ int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) 
         setup.commandLineReport = report;
         TForm1 form(std::move(setup));
         if (form.CommandLineCompleted()) {
-            status = report->PassedOver() ? kalvix::kExitIncomplete : kalvix::kExitSuccess;
+            status = kalvix::ExitStatus(report->Outcome());
         } else {
             form.Run();
         }
@@ -82,11 +82,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         case Action::Window:
             return RunWindow(invocation.items, nullptr);
         case Action::UsageError: {
-            const std::string text =
-                kalvix::UsageErrorText(title, invocation.problem, invocation.offending);
+            const std::string text = kalvix::UsageErrorText(title, invocation);
             errors << text;
             ShowErrorBox(text, title);
-            return kalvix::kExitUsage;
+            return kalvix::ExitStatus(kalvix::RunOutcome::UsageError);
         }
         default:
             break;

@@ -213,12 +213,18 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         {{"-r", "-o", ""}, "kalvix: empty DIRECTORY argument"},
         {{"", "-r", "-o", "/tmp"}, "kalvix: empty OPTION1 argument"},
         {{"--bogus"}, "kalvix: unrecognized option '--bogus'"},
-        {{"--help=x", "-r", "-o", "/tmp"}, "kalvix: unrecognized option '--help=x'"},
+        {{"--help=x", "-r", "-o", "/tmp"}, "kalvix: option '--help' doesn't allow an argument"},
+        {{"--ver", "-r", "-o", "/tmp"},
+         "kalvix: option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+        {{"--jo"}, "kalvix: option '--jobs' requires an argument"},
+        {{"r", "o", "/tmp", "--dry-run"},
+         "kalvix: '--dry-run' is a program option: put it before OPTION1"},
         {{"--dry-run"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--dry-run'"},
         {{"--verbose", "--dry-run", ""},
          "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--verbose'"},
         {{"--jobs=0", "r", "o", "/tmp"}, "kalvix: --jobs wants a count from 1 to 256, not '0'"},
-        {{"--jobs"}, "kalvix: --jobs wants a count from 1 to 256, not ''"},
+        {{"--jobs="}, "kalvix: --jobs wants a count from 1 to 256, not ''"},
+        {{"--jobs"}, "kalvix: option '--jobs' requires an argument"},
         {{"--jobs", "8"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--jobs'"},
     };
     for (const auto& c : cases) {
@@ -227,6 +233,33 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.line + "\nTry 'kalvix --help' for more information.\n");
     }
+}
+
+// A program option after OPTION1 would be read as an argument and the run made without it:
+// it is refused, and nothing is walked. After "--" it is an argument.
+TEST(CommandLineRun, AProgramOptionAfterOption1RenamesNothing) {
+    TempTree tree;
+    tree.File("Ель/Сосна");
+    tree.File("Ёж");
+    const Entries before = tree.Entries();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"r", "o", tree.Root(), "--dry-run"},
+                                               {"r", "--dry-run", tree.Root()},
+                                               {"r", "o", tree.Root(), "extra", "--dry"},
+                                               {"r", "o", tree.Root(), "--jobs=2"}}) {
+        const Result result = Kalvix(args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_TRUE(result.err.ends_with(
+            " is a program option: put it before OPTION1\nTry 'kalvix --help' for more "
+            "information.\n"))
+            << result.err;
+        EXPECT_EQ(tree.Entries(), before);
+    }
+    // OPTION2 "--dry-run" addresses "do not rename subdirectories" and switches it on;
+    // "do not enter subdirectories" keeps its default, on.
+    const Result literal = Kalvix({"--", "r", "--dry-run", tree.Root()});
+    EXPECT_EQ(literal.status, 0) << literal.err;
+    EXPECT_EQ(tree.Entries(), (Entries{"Ель", "Ель/Сосна", "YOzh"}));
 }
 
 // A dry run prints the plan, renames nothing and ends as the run would; the run then
@@ -290,16 +323,18 @@ TEST(CommandLineRun, HelpAndVersion) {
     // The GNU layout: usage, the rules with their examples, the program options, the exit
     // statuses, then where to report problems.
     const std::vector<std::string> sections{
-        "Usage: kalvix [--dry-run] [--verbose] [--jobs N] [--] OPTION1 OPTION2 DIRECTORY\n",
+        "Usage: kalvix [PROGRAM-OPTION]... [--] OPTION1 OPTION2 DIRECTORY\n",
         "\nOPTION1 addresses ",
         "\n  kalvix -r -o DIR   rename the files directly in DIR only\n",
         "\nProgram options, before OPTION1:\n",
         "\n      --dry-run  ",
         "\n      --verbose  ",
         "\n      --jobs N   ",
-        "\n  -h, --help     display this help and exit\n",
-        "\n      --version  output version information and exit\n",
-        "\n      --         end the program options",
+        "\n      --no-window  ",
+        "\n      --progress   ",
+        "\n  -h, --help       display this help and exit\n",
+        "\n      --version    output version information and exit\n",
+        "\n      --           end the program options",
         "\n  kalvix: PATH: not renamed: REASON\n",
         "\nExit status:\n  0  ",
         "\n  3  the run was complete",

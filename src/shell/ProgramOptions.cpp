@@ -1,0 +1,80 @@
+#include "ProgramOptions.h"
+
+#include <charconv>
+
+namespace kalvix {
+namespace {
+
+template <bool ProgramOptions::*field>
+bool SetFlag(ProgramOptions& options, std::string_view) {
+    options.*field = true;
+    return true;
+}
+
+// Digits only, from 1 to kMostJobsAsked.
+bool SetJobs(ProgramOptions& options, std::string_view value) {
+    const char* const end = value.data() + value.size();
+    std::size_t count = 0;
+    const auto [stop, error] = std::from_chars(value.data(), end, count);
+    if (value.empty() || error != std::errc() || stop != end || count < 1 || count > kMostJobsAsked)
+        return false;
+    options.jobs = count;
+    return true;
+}
+
+// The kinds of row.
+template <bool ProgramOptions::*field>
+constexpr ProgramOption Flag(std::string_view name, std::string_view help) {
+    return {name, 0, {}, OptionKind::OfARun, SetFlag<field>, {}, help};
+}
+constexpr ProgramOption Valued(std::string_view name, std::string_view valueName,
+                               bool (*set)(ProgramOptions&, std::string_view),
+                               std::string_view wants, std::string_view help) {
+    return {name, 0, valueName, OptionKind::OfARun, set, wants, help};
+}
+constexpr ProgramOption Ending(std::string_view name, char letter, OptionKind kind,
+                               std::string_view help) {
+    return {name, letter, {}, kind, nullptr, {}, help};
+}
+
+constexpr ProgramOption kRows[] = {
+    Flag<&ProgramOptions::dryRun>(
+        "dry-run",
+        "rename nothing: print on standard output each rename the run would make, as "
+        "OLD -> NEW, and each name it would pass over; a rename the system would refuse (no "
+        "permission, a read-only file system) is not foreseen"),
+    Flag<&ProgramOptions::verbose>("verbose", "print each rename as it is made, as OLD -> NEW"),
+    Valued("jobs", "N", SetJobs, "a count from 1 to " KALVIX_MOST_JOBS_TEXT,
+           "walk on N threads, 1 to " KALVIX_MOST_JOBS_TEXT " (default: the cores, at most 8)"),
+    Flag<&ProgramOptions::noWindow>(
+        "no-window",
+        "never show the error box or the window: a directory that cannot be entered ends the "
+        "run with its line and exit status 1, and no display is looked for"),
+    Flag<&ProgramOptions::progress>(
+        "progress",
+        "on a terminal, redraw a status line on standard error while the run goes; at its end, "
+        "write one summary line"),
+    Ending("help", 'h', OptionKind::Help, "display this help and exit"),
+    Ending("version", 0, OptionKind::Version, "output version information and exit"),
+};
+
+}  // namespace
+
+std::span<const ProgramOption> ProgramOptionRows() {
+    return kRows;
+}
+
+std::vector<const ProgramOption*> MatchOption(std::string_view name) {
+    std::vector<const ProgramOption*> matches;
+    if (name.empty())
+        return matches;
+    for (const ProgramOption& row : kRows) {
+        if (row.name == name)
+            return {&row};
+        if (row.name.starts_with(name))
+            matches.push_back(&row);
+    }
+    return matches;
+}
+
+}  // namespace kalvix
