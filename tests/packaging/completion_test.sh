@@ -26,18 +26,25 @@ touch "$tree/Mail.txt" "$tree/Ёлка"
 ln -s Mail.txt "$tree/Mlink"
 
 # Each case: the words after "kalvix", the last one being completed, and what the
-# completion offers, sorted, "|" between offers. (The shell adds a directory's slash.)
+# completion offers, "|" between offers; {options} stands for the long options that
+# kalvix --help lists. (The shell adds a directory's slash.)
+options=$("$prefix/bin/kalvix" --help | sed -nE 's/^ +(-[a-z], )?(--[a-z-]*).*/\2/p' | paste -sd'|')
+[[ $options == *--dry-run*--jobs* ]] || { echo "FAIL: kalvix --help lists $options" >&2; exit 1; }
 cases=(
     "--dr|--dry-run"
     "--v|--verbose|--version"
     "--he|--help"
-    "--|--|--dry-run|--help|--jobs|--verbose|--version"
+    "--|{options}"
     "|-r|r"
-    "-|--|--dry-run|--help|--jobs|--verbose|--version|-r"
-    "--verbose -|--|--dry-run|--help|--jobs|--verbose|--version|-r"
+    "-|{options}|-r"
+    "--verbose -|{options}|-r"
     "-- -|-r"
+    "-- --dr|"
     "--jobs |"
+    "--jo |"
+    "--jobs=4 r|r"
     "--jobs 4 r|r"
+    "--jo 4 -|{options}|-r"
     "r |-o|o"
     "-r -|-o"
     "--dry-run r o |.hidden|Mail|Музыка"
@@ -48,10 +55,12 @@ cases=(
     "r o Mail |"
     "--help |"
 )
+sorted() { tr '|' '\n' | sed '/^$/d' | LC_ALL=C sort | paste -sd'|'; }
 status=0
 for entry in "${cases[@]}"; do
     line=${entry%%|*}
-    expected=${entry#*|}
+    expected=$(sorted <<<"${entry#*|}")
+    expected=$(sorted <<<"${expected//\{options\}/$options}")
     # COMP_WORDS as bash splits the line, with an empty last word after a blank.
     read -ra words <<<"kalvix $line"
     [[ $line == *" " || -z $line ]] && words+=("")
@@ -67,9 +76,10 @@ for entry in "${cases[@]}"; do
         COMP_POINT=${#COMP_LINE}
         function=${spec#*-F }
         "${function%% *}" kalvix "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-        printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" "|"' bash "$bash_completion" "${words[@]}" 2>&1)
-    if [[ ${got%|} != "$expected" ]]; then
-        echo "FAIL: kalvix $line<TAB> offers '${got%|}', not '$expected'" >&2
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$bash_completion" "${words[@]}" 2>&1 | tr '\n' '|')
+    got=$(sorted <<<"$got")
+    if [[ $got != "$expected" ]]; then
+        echo "FAIL: kalvix $line<TAB> offers '$got', not '$expected'" >&2
         status=1
     fi
 done
