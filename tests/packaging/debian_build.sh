@@ -2,7 +2,8 @@
 # Builds the Debian packages twice with `dpkg-buildpackage -us -uc -b`, each from its own
 # copy of the source tree as a fresh clone holds it (with the changes not yet committed),
 # in directories of other names and depths, under another umask, time zone and locale,
-# so that the other debian_package tests can compare and check them.
+# so that the other debian_package tests can compare and check them; and the source
+# package from a third copy.
 # Usage: debian_build.sh SOURCE_DIR OUT_DIR     (the packages: OUT_DIR/first/*.deb)
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -34,6 +35,10 @@ first=$!
 (umask 0002 && build "$out/second/build-2/kalvix-1.1.0" "$out/second.log" \
     TZ=Asia/Vladivostok LC_ALL=ru_RU.UTF-8) &
 second=$!
+# The source package too, for lintian's checks of debian/ itself.
+copy "$out/source/kalvix"
+(cd "$out/source" && dpkg-source -b kalvix) >"$out/source.log" 2>&1 ||
+    { cat "$out/source.log" >&2; echo "FAIL: dpkg-source -b" >&2; exit 1; }
 status=0
 wait "$first" || { tail -n 40 "$out/first.log" >&2; echo "FAIL: the first build" >&2; status=1; }
 wait "$second" || { tail -n 40 "$out/second.log" >&2; echo "FAIL: the second build" >&2; status=1; }
