@@ -84,6 +84,19 @@ module=$(contents "$window_deb" | grep '/kalvix/kalvix-window\.so$' || true)
 expect_files "$window_deb" /usr/share/applications/$app_id.desktop \
     /usr/share/icons/hicolor/scalable/apps/kalvix.svg /usr/share/metainfo/$app_id.metainfo.xml \
     /usr/share/doc/kalvix-window/copyright /usr/share/doc/kalvix-window/changelog.gz
+# Debian's hardened flags in every compile and link of the build (dh builds verbosely):
+# the fortified functions and the stack protector, which readelf cannot see where the
+# compiler found nothing to fortify, and immediate binding.
+compiles=$(grep -E '/usr/bin/c\+\+ .* -o CMakeFiles/[^ ]+\.o -c ' "$out/first.log" || true)
+(($(wc -l <<<"$compiles") >= 20)) || fail "the build log shows only $(wc -l <<<"$compiles") compiles"
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Werror=format-security; do
+    unhardened=$(grep -cvF -- "$flag" <<<"$compiles" || true)
+    ((unhardened == 0)) || fail "$unhardened compiles without $flag"
+done
+links=$(grep -E '/usr/bin/c\+\+ .* -o \.\./[^ ]*kalvix(-window\.so)? ' "$out/first.log" || true)
+(($(wc -l <<<"$links") == 2)) || fail "the build log shows $(wc -l <<<"$links") links of the program and module"
+unbound=$(grep -cvF -- "-Wl,-z,relro -Wl,-z,now" <<<"$links" || true)
+((unbound == 0)) || fail "$unbound links without -z relro -z now"
 # No maintainer script runs ldconfig: the window module is private, off the loader's path.
 for deb in "$kalvix_deb" "$window_deb"; do
     mkdir -p "$work/control"
