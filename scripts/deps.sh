@@ -36,6 +36,7 @@ packages=(
 #                                        keyboard reaches Wine's windows only through one
 #   procps                               pgrep: the installer test waits for the program's end
 #   git                                  the package test copies the tree as a clone holds it
+#   tmux                                 a terminal for the completion's test to press Tab on
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
@@ -43,7 +44,7 @@ test_packages=(
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
     dpkg-dev debhelper lintian appstream bash-completion pkgconf groff-base man-db openbox
-    procps git
+    procps git tmux
 )
 case $need in
     run) ;;

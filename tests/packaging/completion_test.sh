@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion, installed by `cmake --install` where bash-completion's pkg-config
 # file says, is found there by bash-completion's own loader in a real bash, and completes
-# the program options (from --help), OPTION1, OPTION2 and then directories only.
+# the program options (from --help), OPTION1, OPTION2 and then directories only: called
+# as bash calls it, case by case, and on a terminal, where Tab is pressed.
 # Usage: completion_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -82,5 +83,46 @@ for entry in "${cases[@]}"; do
         echo "FAIL: kalvix $line<TAB> offers '$got', not '$expected'" >&2
         status=1
     fi
+done
+
+# The same completion as a person gets it: an interactive bash on a terminal (tmux),
+# Tab pressed after the words, the line read back from the screen.
+command -v tmux >/dev/null || { echo "FAIL: missing tool: tmux" >&2; exit 1; }
+cat >"$work/bashrc" <<RC
+source $bash_completion
+PS1='$ '
+cd "$tree"
+RC
+socket=$work/tmux.socket
+tmux -u -S "$socket" -f /dev/null new-session -d -x 120 -y 10 \
+    env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$work" TERM=xterm LC_ALL=C.UTF-8 \
+    XDG_DATA_DIRS="$prefix/share" bash --rcfile "$work/bashrc" --noprofile -i
+trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The last line on the screen, when it becomes what is awaited (tmux drops trailing blanks).
+await_line() {
+    local line
+    for _ in $(seq 100); do
+        line=$(tmux -S "$socket" capture-pane -p | sed '/^$/d' | tail -n 1)
+        [[ $line == "$1" ]] && return 0
+        sleep 0.05
+    done
+    echo "$line"
+    return 1
+}
+# Each: what is typed, and the line after Tab.
+typed=(
+    "kalvix --dr|$ kalvix --dry-run"
+    "kalvix r o Му|$ kalvix r o Музыка/"
+    "kalvix -r -o Mai|$ kalvix -r -o Mail/"
+)
+for entry in "${typed[@]}"; do
+    keys=${entry%%|*}
+    expected=${entry#*|}
+    prompt=$(await_line '$') || { echo "FAIL: no prompt on the terminal: $prompt" >&2; status=1; break; }
+    tmux -S "$socket" send-keys -l "$keys"
+    tmux -S "$socket" send-keys Tab
+    line=$(await_line "$expected") ||
+        { echo "FAIL: on the terminal, $keys<Tab> gives '$line'" >&2; status=1; }
+    tmux -S "$socket" send-keys C-c
 done
 exit $status
