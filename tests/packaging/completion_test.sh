@@ -114,6 +114,8 @@ typed=(
     "kalvix --dr|$ kalvix --dry-run"
     "kalvix r o Му|$ kalvix r o Музыка/"
     "kalvix -r -o Mai|$ kalvix -r -o Mail/"
+    "kalvix --jobs=4 r o Му|$ kalvix --jobs=4 r o Музыка/"
+    "kalvix --jobs 4 -r -|$ kalvix --jobs 4 -r -o"
 )
 for entry in "${typed[@]}"; do
     keys=${entry%%|*}
