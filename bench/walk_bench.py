@@ -3,6 +3,7 @@
 
     bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
                         [--runs 10] [--shared ../shared] [--jobs] [--tmp DIR]
+                        [--options "PROGRAM OPTIONS"]... [--terminal]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
 it; the tools take turns so that drift of the machine touches them alike. Prints the median
@@ -10,15 +11,19 @@ wall time of each tool and their ratios to ref_walk. --against times a second bu
 kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs N` for N
 of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
 curve, in the same turns. --tmp puts the trees on another file system: /var/tmp for ext4
-where the root is ext4.
+where the root is ext4. --options times `kalvix PROGRAM OPTIONS r o TREE` too, and prints
+its ratio to the plain run (`--options=--progress`); --terminal gives every kalvix run a
+pseudo-terminal for its standard error, drained as a terminal would be.
 """
 import argparse
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,11 +42,31 @@ def make_tree(shared, root, entries):
                     "-n", str(entries)], check=True, stderr=subprocess.DEVNULL)
 
 
-def timed(command):
+def drain(master):
+    while True:
+        try:
+            if not os.read(master, 65536):
+                return
+        except OSError:  # EIO: the program has ended
+            return
+
+
+def timed(command, terminal=False):
+    if not terminal:
+        start = time.perf_counter()
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start, result.returncode
+    master, slave = os.openpty()
+    reader = threading.Thread(target=drain, args=(master,))
+    reader.start()
     start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    code = process.wait()
     elapsed = time.perf_counter() - start
-    return elapsed, result.returncode
+    reader.join()
+    os.close(master)
+    return elapsed, code
 
 
 def main():
@@ -55,6 +80,10 @@ def main():
     ap.add_argument("--no-detox", action="store_true")
     ap.add_argument("--jobs", action="store_true",
                     help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores")
+    ap.add_argument("--options", action="append", default=[],
+                    help="time kalvix with these program options too")
+    ap.add_argument("--terminal", action="store_true",
+                    help="kalvix's standard error on a pseudo-terminal")
     a = ap.parse_args()
 
     workdir = tempfile.mkdtemp(prefix="kalvix-bench-", dir=a.tmp)
@@ -71,6 +100,9 @@ def main():
             for jobs in sorted({1, 2, 4, 8, len(os.sched_getaffinity(0))}):
                 tools["jobs %d" % jobs] = (
                     lambda tree, jobs=jobs: [a.kalvix, "--jobs", str(jobs), "r", "o", tree])
+        for options in a.options:
+            tools["kalvix " + options] = (
+                lambda tree, options=options: [a.kalvix] + shlex.split(options) + ["r", "o", tree])
         if not a.no_detox and shutil.which("detox"):
             tools["detox"] = lambda tree: ["detox", "-r", tree]
         times = {name: [] for name in tools}
@@ -78,7 +110,7 @@ def main():
             for name, command in tools.items():
                 tree = os.path.join(workdir, "tree")
                 make_tree(a.shared, tree, a.entries)
-                elapsed, code = timed(command(tree))
+                elapsed, code = timed(command(tree), a.terminal and name.startswith("kalvix"))
                 # 3: complete, with names kept because their Latin name was taken.
                 if name != "ref_walk" and name != "detox" and code not in (0, 3):
                     sys.exit("walk_bench: %s exited with %d" % (name, code))
@@ -95,6 +127,10 @@ def main():
         for name, t in times.items():
             median = statistics.median(t)
             print("  %-9s %.3f s  %.2f x ref_walk" % (name, median, median / base))
+        plain = statistics.median(times["kalvix"])
+        for options in a.options:
+            print("kalvix %s: %.3f x kalvix" %
+                  (options, statistics.median(times["kalvix " + options]) / plain))
         if a.jobs:
             one = statistics.median(times["jobs 1"])
             print("speed-up over --jobs 1: %s" % "  ".join(

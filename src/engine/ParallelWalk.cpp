@@ -276,6 +276,8 @@ class Worker {
         const Node& node = *frame.node;
         const Listing& listing = node.listing;
         WalkReport* report = pass_.report;
+        if (report != nullptr)
+            report->Examined(frame.path, listing.Size());
         taken_.Reset();
         std::size_t child = 0;
         for (std::size_t i = 0; i < listing.Size(); ++i) {

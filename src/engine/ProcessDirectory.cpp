@@ -90,6 +90,8 @@ class Walk {
         path_.append(entry.name);
         host_.ShowOnStartButton(path_);
         host_.RepaintNow();
+        if (report_ != nullptr)
+            report_->Examined(path_, 1);
         const bool noRename = host_.DoNotRenameSubdirectories();
         const bool noEnter = host_.DoNotEnterSubdirectories();
         std::string_view name = entry.name;

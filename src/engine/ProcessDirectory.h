@@ -1,6 +1,7 @@
 // The walk: renames the entries of a directory tree whose names hold Russian letters.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "FileSystem.h"
@@ -22,6 +23,9 @@ class WalkReport {
     virtual void NotListed(std::string_view path, const SystemError& error) = 0;
     // The entry at `from` is at `to` now.
     virtual void Renamed(std::string_view /*from*/, std::string_view /*to*/) {}
+    // `entries` more entries were examined, at `where`: an entry's path, or the directory
+    // whose listing they were. Called from the walk's threads; it must cost next to nothing.
+    virtual void Examined(std::string_view /*where*/, std::size_t /*entries*/) {}
 };
 
 // Walks `path`, an absolute directory path with or without one trailing separator, as

@@ -167,6 +167,8 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
                                                       : UsageProblem::MissingValue,
                         item, matches[0]);
         }
+        if (row == nullptr)
+            return fail(UsageProblem::UnknownOption, item, nullptr);
         switch (row->kind) {
             case OptionKind::Help:
                 invocation.action = Action::Help;

@@ -1,10 +1,14 @@
 #include "ErrorReport.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "InOutError.h"
 #include "PathRules.h"
 #include "Utf8.h"
+#ifndef _WIN32
+#include "PosixErrors.h"
+#endif
 
 namespace kalvix {
 namespace {
@@ -72,6 +76,11 @@ std::string ApplicationTitle(std::string_view executablePath) {
     return title;
 }
 
+std::string TitleForLine(std::string_view executablePath) {
+    const std::string title = ApplicationTitle(executablePath);
+    return title.empty() ? std::string("kalvix") : PathForLine(title);
+}
+
 std::string WithFullStop(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
@@ -101,12 +110,19 @@ std::string QuotedArgument(std::string_view argument) {
 std::string ErrorLine(std::string_view title, const std::exception& error) {
     std::string line(title);
     line += ": ";
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error)) {
-        line += PathForLine(io->Path());
-        line += ": ";
-    }
-    line += ErrorBoxText(error);
-    return line;
+    const auto* io = dynamic_cast<const EInOutError*>(&error);
+    if (io == nullptr)
+        return line + ErrorBoxText(error);
+    line += PathForLine(io->Path());
+    line += ": ";
+#ifndef _WIN32
+    // A code alone tells a Linux user nothing.
+    const std::string message = InOutErrorMessage(io->Code());
+    const int errnoValue = ErrnoFromSystemErrorCode(io->Code());
+    if (errnoValue != 0 && message == "I/O error " + std::to_string(io->Code()))
+        return line.append(message).append(" (").append(std::strerror(errnoValue)).append(").");
+#endif
+    return line + ErrorBoxText(error);
 }
 
 std::string PassedOverLine(std::string_view title, std::string_view path, std::string_view what,

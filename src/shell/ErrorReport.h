@@ -12,6 +12,10 @@ namespace kalvix {
 // every character after the first in lower case: "/usr/bin/kalvix" gives "kalvix".
 std::string ApplicationTitle(std::string_view executablePath);
 
+// The program's name as a message line holds it: ApplicationTitle's, written as a path is
+// (one line, no control reaching the terminal), and "kalvix" when the path gives none.
+std::string TitleForLine(std::string_view executablePath);
+
 // `message` with a full stop appended when it is not empty and its last character
 // has a code above that of the full stop.
 std::string WithFullStop(std::string_view message);
@@ -27,7 +31,9 @@ std::string PathForLine(std::string_view path);
 // An argument named in a message: 'B', or $'...' as for a path.
 std::string QuotedArgument(std::string_view argument);
 
-// The one line a command-line run writes for an error: "kalvix: PATH: TEXT".
+// The one line a command-line run writes for an error: "kalvix: PATH: TEXT", the error
+// box's text. On Linux a text that is a bare code gets the system's words:
+// "I/O error 267 (Not a directory).".
 std::string ErrorLine(std::string_view title, const std::exception& error);
 
 // "kalvix: PATH: WHAT: REASON", for a name passed over ("not renamed", "not listed").

@@ -1,6 +1,7 @@
 #include "ProgramOptions.h"
 
 #include <charconv>
+#include <string>
 
 namespace kalvix {
 namespace {
@@ -8,6 +9,15 @@ namespace {
 template <bool ProgramOptions::*field>
 bool SetFlag(ProgramOptions& options, std::string_view) {
     options.*field = true;
+    return true;
+}
+
+// Any value but an empty one.
+template <std::string ProgramOptions::*field>
+[[maybe_unused]] bool SetText(ProgramOptions& options, std::string_view value) {
+    if (value.empty())
+        return false;
+    options.*field = value;
     return true;
 }
 

@@ -1,5 +1,7 @@
 // The program options: one row each, which the parser reads, --help lists and the man
-// page's check compares. A new option is a row in ProgramOptions.cpp and a field here.
+// page's check compares. A new option is a row in ProgramOptions.cpp and a field here; an
+// option with a file name, say, is the field `std::string journal;` and the row
+// Valued("journal", "FILE", SetText<&ProgramOptions::journal>, "a file name", "HELP").
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,8 @@
 namespace kalvix {
 
 void RunReport::NotRenamed(std::string_view path, const SystemError& error) {
+    if (progress_ != nullptr)
+        progress_->NotRenamed();
     Write(out_, PassedOverLine(title_, path, "not renamed", SystemErrorText(error)),
           RunOutcome::PassedOver);
 }
@@ -18,8 +20,15 @@ void RunReport::NotListed(std::string_view path, const SystemError& error) {
 }
 
 void RunReport::Renamed(std::string_view from, std::string_view to) {
+    if (progress_ != nullptr)
+        progress_->Renamed();
     if (renames_ != nullptr)
         Write(*renames_, PathForLine(from) + " -> " + PathForLine(to), RunOutcome::Complete);
+}
+
+void RunReport::Examined(std::string_view where, std::size_t entries) {
+    if (progress_ != nullptr)
+        progress_->Examined(where, entries);
 }
 
 void RunReport::Failed(const std::exception& error) {
@@ -41,11 +50,45 @@ int RunReport::WriteError() const {
     return writeError_;
 }
 
-// A line goes out whole, in one piece, so that it never mixes with another writer's.
+void RunReport::CountIn(ProgressCounter* progress) {
+    const std::lock_guard lock(mutex_);
+    progress_ = progress;
+}
+
+// From the end of the line, back to its start, clear: so a shorter line leaves nothing of
+// a longer one.
+constexpr std::string_view kClearLine = "\r\x1b[K";
+
+void RunReport::DrawProgress(std::size_t width) {
+    if (progress_ == nullptr)
+        return;
+    const std::string where = progress_->Where();
+    std::string line(kClearLine);
+    line += ProgressStatus(progress_->Counts(), progress_->Elapsed(), where, width);
+    const std::lock_guard lock(mutex_);
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
+    statusShown_ = true;
+}
+
+void RunReport::EndProgress() {
+    if (progress_ == nullptr)
+        return;
+    Write(out_, ProgressSummary(title_, progress_->Counts(), progress_->Elapsed()),
+          RunOutcome::Complete);
+}
+
+// A line goes out whole, in one piece, so that it never mixes with another writer's; a
+// status line on the screen goes first.
 void RunReport::Write(std::ostream& out, std::string line, RunOutcome met) {
     line.push_back('\n');
     const std::lock_guard lock(mutex_);
     outcome_ = Merged(outcome_, met);
+    if (statusShown_) {
+        out_.write(kClearLine.data(), static_cast<std::streamsize>(kClearLine.size()));
+        out_.flush();
+        statusShown_ = false;
+    }
     errno = 0;
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.flush();

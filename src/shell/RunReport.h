@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ProcessDirectory.h"
+#include "ProgressLine.h"
 #include "RunOutcome.h"
 
 namespace kalvix {
@@ -22,6 +23,7 @@ class RunReport final : public WalkReport {
     void NotRenamed(std::string_view path, const SystemError& error) override;
     void NotListed(std::string_view path, const SystemError& error) override;
     void Renamed(std::string_view from, std::string_view to) override;
+    void Examined(std::string_view where, std::size_t entries) override;
     // The error that ended the run.
     void Failed(const std::exception& error);
 
@@ -34,6 +36,14 @@ class RunReport final : public WalkReport {
     // input/output error; 0 when every line went out.
     int WriteError() const;
 
+    // Counts the run in `progress` from now on.
+    void CountIn(ProgressCounter* progress);
+    // Draws the progress as a status line on the lines' stream, `width` columns wide; a
+    // line written after it clears it first.
+    void DrawProgress(std::size_t width);
+    // Clears the status line, and writes the progress's summary line.
+    void EndProgress();
+
   private:
     void Write(std::ostream& out, std::string line, RunOutcome met);
 
@@ -44,6 +54,8 @@ class RunReport final : public WalkReport {
     mutable std::mutex mutex_;
     RunOutcome outcome_ = RunOutcome::Complete;
     int writeError_ = 0;
+    ProgressCounter* progress_ = nullptr;
+    bool statusShown_ = false;
 };
 
 }  // namespace kalvix

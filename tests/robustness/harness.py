@@ -225,7 +225,7 @@ def run_kalvix(kalvix, args, timeout=300, cwd=None, env=None, measure=False) -> 
 # The one line an input/output error leaves on standard error.
 ERROR_TEXTS = [
     "File not found", "Invalid filename", "Too many open files", "File access denied",
-    r"I/O error \d+",
+    r"I/O error \d+(?: \([^)\n]+\))?",  # on Linux with the system's words, when a code has one
 ]
 ERROR_LINE = re.compile(rb"^kalvix: (.+): (" + "|".join(ERROR_TEXTS).encode() + rb")\.\n\Z",
                         re.DOTALL)

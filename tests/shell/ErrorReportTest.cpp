@@ -22,6 +22,14 @@ TEST(ErrorReport, ApplicationTitle) {
 #endif
 }
 
+// A line's name for the program stays one line, and is never empty.
+TEST(ErrorReport, TitleForLine) {
+    EXPECT_EQ(TitleForLine("/usr/bin/kalvix"), "kalvix");
+    EXPECT_EQ(TitleForLine(""), "kalvix");
+    EXPECT_EQ(TitleForLine(".hidden"), "kalvix");
+    EXPECT_EQ(TitleForLine("x\n\x1b[31mX"), "$'x\\n\\x1b[31mx'");
+}
+
 TEST(ErrorReport, FullStopOnlyAfterCharactersAboveIt) {
     EXPECT_EQ(WithFullStop("File access denied"), "File access denied.");
     EXPECT_EQ(WithFullStop("I/O error 21"), "I/O error 21.");
@@ -36,6 +44,20 @@ TEST(ErrorReport, BoxTextAndLine) {
     const EInOutError denied(5, "/srv/Секрет");
     EXPECT_EQ(ErrorBoxText(denied), "File access denied.");
     EXPECT_EQ(ErrorLine("kalvix", denied), "kalvix: /srv/Секрет: File access denied.");
+    // The box keeps the bare code; a Linux line adds the system's words where a code
+    // stands for one error alone.
+    const EInOutError notADirectory(267, "/etc/passwd");
+    EXPECT_EQ(ErrorBoxText(notADirectory), "I/O error 267.");
+    const EInOutError general(31, "/mnt/x");
+    EXPECT_EQ(ErrorLine("kalvix", general), "kalvix: /mnt/x: I/O error 31.");
+#ifdef _WIN32
+    EXPECT_EQ(ErrorLine("kalvix", notADirectory), "kalvix: /etc/passwd: I/O error 267.");
+#else
+    EXPECT_EQ(ErrorLine("kalvix", notADirectory),
+              "kalvix: /etc/passwd: I/O error 267 (Not a directory).");
+    EXPECT_EQ(ErrorLine("kalvix", EInOutError(1921, "/l")),
+              "kalvix: /l: I/O error 1921 (Too many levels of symbolic links).");
+#endif
     const std::runtime_error other("out of memory");
     EXPECT_EQ(ErrorBoxText(other), "out of memory.");
     EXPECT_EQ(ErrorLine("kalvix", other), "kalvix: out of memory.");

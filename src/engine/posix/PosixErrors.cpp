@@ -30,6 +30,18 @@ int SystemErrorCodeFromErrno(int errnoValue) {
     return kGeneralFailure;
 }
 
+int ErrnoFromSystemErrorCode(int code) {
+    int found = 0;
+    for (const ErrnoCode& entry : kCodes) {
+        if (entry.code != code)
+            continue;
+        if (found != 0)
+            return 0;
+        found = entry.errnoValue;
+    }
+    return found;
+}
+
 SystemError SystemErrorFromErrno(int errnoValue) {
     const bool shortage = errnoValue == EMFILE || errnoValue == ENFILE || errnoValue == ENOMEM;
     return {SystemErrorCodeFromErrno(errnoValue), errnoValue, shortage};

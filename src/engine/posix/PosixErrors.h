@@ -10,4 +10,8 @@ int SystemErrorCodeFromErrno(int errnoValue);
 
 SystemError SystemErrorFromErrno(int errnoValue);
 
+// The errno value a Windows system error code stands for, when it stands for one alone;
+// 0 for a code of several (31) or of none.
+int ErrnoFromSystemErrorCode(int code);
+
 }  // namespace kalvix

@@ -1,4 +1,7 @@
 // The program's entry: an unattended run from the command line, or the window.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DisplayProbe.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
@@ -38,9 +42,16 @@ bool DisplayNamed() {
     return false;
 }
 
-// The window, from its module; `failure` is what ended a command-line run before it.
+// The window, from its module, once a display has answered; `failure` is what ended a
+// command-line run before it.
 int ShowWindow(const std::vector<std::string>& items, const std::string& title,
                const std::string& startDirectory, const std::exception* failure) {
+    const kalvix::DisplayProbe display;
+    if (!display.Answered()) {
+        if (failure == nullptr)
+            std::cerr << title << ": cannot open the window: no display\n";
+        return kalvix::kExitRunFailed;
+    }
     const kalvix::LoadedWindow window = kalvix::LoadWindow();
     if (window.entry == nullptr) {
         // A failed run's own line has said what went wrong.
@@ -67,11 +78,46 @@ int ShowWindow(const std::vector<std::string>& items, const std::string& title,
     return window.entry(&request);
 }
 
+// The columns of the terminal on standard error; 80 when it does not say.
+std::size_t TerminalWidth() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 80;
+    return size.ws_col;
+}
+
+// The --progress line: redrawn on a terminal while the run goes, then its summary line.
+class Progress {
+  public:
+    Progress(kalvix::RunReport& report, bool wanted) : report_(report) {
+        if (!wanted)
+            return;
+        counter_.emplace();
+        report_.CountIn(&*counter_);
+        if (isatty(STDERR_FILENO) == 1)
+            ticker_.emplace([this] { report_.DrawProgress(TerminalWidth()); });
+    }
+
+    // The summary, once, before anything else is shown.
+    void End() {
+        ticker_.reset();
+        if (counter_)
+            report_.EndProgress();
+        report_.CountIn(nullptr);
+        counter_.reset();
+    }
+
+  private:
+    kalvix::RunReport& report_;
+    std::optional<kalvix::ProgressCounter> counter_;
+    std::optional<kalvix::ProgressTicker> ticker_;
+};
+
 // The run of a command line, made without the window, which opens only to show how it
 // failed; then the window's session decides the exit status, which is returned. A dry run
 // walks the real tree through a file system that renames nothing, and never opens the window.
 std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& title,
-                       kalvix::RunReport& report) {
+                       kalvix::RunReport& report, Progress& progress) {
     const kalvix::ProgramOptions& options = invocation.options;
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
@@ -84,8 +130,10 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     } catch (const std::exception& error) {
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
-        if (!options.dryRun && !options.noWindow && DisplayNamed())
+        if (!options.dryRun && !options.noWindow && DisplayNamed()) {
+            progress.End();
             return ShowWindow(invocation.items, title, startDirectory, &error);
+        }
     }
     return std::nullopt;
 }
@@ -97,7 +145,7 @@ int main(int argc, char** argv) {
     using kalvix::ExitStatus;
     using kalvix::RunOutcome;
     const kalvix::Invocation invocation = kalvix::ReadArguments(argc, argv);
-    const std::string title = kalvix::ApplicationTitle(invocation.items.front());
+    const std::string title = kalvix::TitleForLine(invocation.items.front());
     switch (invocation.action) {
         case Action::Help:
             return ExitStatus(Print(kalvix::UsageText(title), title));
@@ -117,7 +165,9 @@ int main(int argc, char** argv) {
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
-    const std::optional<int> windowStatus = Run(invocation, title, report);
+    Progress progress(report, invocation.options.progress);
+    const std::optional<int> windowStatus = Run(invocation, title, report, progress);
+    progress.End();
     if (const int error = report.WriteError()) {
         std::cerr << title << ": write error: " << std::strerror(error) << '\n';
         return ExitStatus(report.Outcome());

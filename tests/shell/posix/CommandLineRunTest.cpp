@@ -183,6 +183,34 @@ TEST(CommandLineRun, PathsWithControlCharactersAreWrittenForTheShell) {
     }
 }
 
+// The program's name in a line is the one-line rule's too, and "kalvix" when argv[0] gives
+// none; a line that cannot be written says why.
+TEST(CommandLineRun, MessageLinesWhateverArgv0AndOutputHold) {
+    const struct {
+        std::string argv0;
+        std::string line;
+    } names[] = {
+        {"", "kalvix: /nonexistent: File not found.\n"},
+        {"x\n\x1b[31mX", "$'x\\n\\x1b[31mx': /nonexistent: File not found.\n"},
+    };
+    for (const auto& name : names) {
+        const Result result =
+            RunCommand({"/bin/bash", "-c", "exec -a \"$1\" \"$2\" r o /nonexistent", "bash",
+                        name.argv0, KALVIX_EXECUTABLE},
+                       "/");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, name.line);
+    }
+    TempTree tree;
+    tree.File("Ель");
+    const Result full = RunCommand({"/bin/sh", "-c", "exec \"$1\" --verbose r o \"$2\" >/dev/full",
+                                    "sh", KALVIX_EXECUTABLE, tree.Root()},
+                                   "/");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "kalvix: write error: No space left on device\n");
+    EXPECT_EQ(tree.Entries(), (Entries{"El"}));
+}
+
 TEST(CommandLineRun, DirectoryThatIsNotThereRenamesNothing) {
     TempTree tree;
     tree.File("Файл");
@@ -192,7 +220,7 @@ TEST(CommandLineRun, DirectoryThatIsNotThereRenamesNothing) {
     } cases[] = {
         {"missing", "kalvix: missing: File not found.\n"},
         {tree.Path("Нет/такого"), "kalvix: " + tree.Path("Нет/такого") + ": File not found.\n"},
-        {"Файл", "kalvix: Файл: I/O error 267.\n"},
+        {"Файл", "kalvix: Файл: I/O error 267 (Not a directory).\n"},
     };
     for (const auto& c : cases) {
         const Result result = Kalvix({"r", "o", c.argument}, tree.Root());

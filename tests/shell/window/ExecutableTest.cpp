@@ -114,12 +114,13 @@ TEST(Executable, ARunLoadsNoQtAndTheWindowModuleOnlyWhenAFailureMustBeShown) {
     EXPECT_FALSE(Holds(ok.err, "kalvix-window")) << ok.err;
     EXPECT_TRUE(fs::exists(tree.Path("El")));
 
-    // With a display named, a failure is to be shown in the box: the module is loaded,
-    // finds no display there and leaves the line alone.
+    // A failure is to be shown in the box, but the display named does not answer: the
+    // module is not loaded, and the line is all. (display_probe_test.py shows a display
+    // that answers getting the module.)
     const Result failed = RunKalvix({"r", "o", tree.Path("Нет")}, Traced(kDeadX));
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(Holds(failed.err, "kalvix-window.so")) << failed.err;
-    EXPECT_TRUE(Holds(failed.err, "libQt6Widgets")) << failed.err;
+    EXPECT_FALSE(Holds(failed.err, "kalvix-window.so")) << failed.err;
+    EXPECT_FALSE(Holds(failed.err, "libQt")) << failed.err;
     EXPECT_TRUE(Holds(failed.err, "\nkalvix: " + tree.Path("Нет") + ": File not found.\n"));
 }
 
@@ -129,7 +130,8 @@ TEST(Executable, WithoutTheWindowModuleOnlyTheWindowIsMissing) {
     const std::string alone = tree.Path("bin/kalvix");
     fs::create_directories(tree.Path("bin"));
     fs::copy_file(KALVIX_EXECUTABLE, alone);
-    const Result window = testing::RunProcess({alone}, {}, kDeadX);
+    // A platform that needs no display server gets as far as looking for the module.
+    const Result window = testing::RunProcess({alone}, {}, kOffscreen);
     EXPECT_EQ(window.status, 1);
     EXPECT_EQ(window.err, "kalvix: cannot open the window: the window module is not installed\n");
     const Result ok = testing::RunProcess({alone, "r", "o", tree.Root()}, {}, kDeadX);

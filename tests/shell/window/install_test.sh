@@ -66,13 +66,17 @@ if [[ -f $svg ]]; then
 fi
 "$prefix/bin/kalvix" --version >/dev/null || { echo "FAIL: the installed program does not run" >&2; status=1; }
 # The installed program finds the installed window module, wherever the prefix is; with
-# no display there it says so.
+# a display that answers but lets no client in, it says there is none. The fake X server
+# ends when its standard input, this script's descriptor 4, closes.
 module=$(find "$prefix" -name kalvix-window.so)
+exec 4> >(exec python3 "$(dirname "$0")/../../support/fake_x_server.py" >"$prefix/fake-x")
+for _ in $(seq 300); do [[ -s $prefix/fake-x ]] && break; sleep 0.1; done
+[[ -s $prefix/fake-x ]] || { echo "FAIL: the fake X server did not start" >&2; exit 1; }
 if [[ -z $module ]]; then
     echo "FAIL: the window module is not installed" >&2
     status=1
 else
-    err=$(DISPLAY=:99999 WAYLAND_DISPLAY= LD_DEBUG=files "$prefix/bin/kalvix" 2>&1) && {
+    err=$(DISPLAY=":$(cat "$prefix/fake-x")" WAYLAND_DISPLAY= LD_DEBUG=files "$prefix/bin/kalvix" 2>&1) && {
         echo "FAIL: a window start without a display succeeded" >&2
         status=1
     }
@@ -81,4 +85,5 @@ else
     grep -qxF "kalvix: cannot open the window: no display" <<<"$err" ||
         { echo "FAIL: no line for the missing display: $err" >&2; status=1; }
 fi
+exec 4>&-
 exit $status
