@@ -2,7 +2,7 @@
 """Times `kalvix r o TREE` against the baseline walker and detox on fresh generated trees.
 
     bench/walk_bench.py [--kalvix build/kalvix] [--against OTHER_KALVIX] [-n 100000]
-                        [--runs 10] [--shared ../shared] [--jobs] [--tmp DIR]
+                        [--runs 10] [--shared ../shared] [--jobs] [--journal] [--tmp DIR]
                         [--options "PROGRAM OPTIONS"]... [--terminal]
 
 Every timed run gets a tree of its own, built by the shared generator on tmpfs just before
@@ -10,10 +10,12 @@ it; the tools take turns so that drift of the machine touches them alike. Prints
 wall time of each tool and their ratios to ref_walk. --against times a second build of
 kalvix (an earlier commit's, say) in the same turns. --jobs times `kalvix --jobs N` for N
 of 1, 2, 4, 8 and the cores this process may run on (as taskset leaves them), the speed-up
-curve, in the same turns. --tmp puts the trees on another file system: /var/tmp for ext4
-where the root is ext4. --options times `kalvix PROGRAM OPTIONS r o TREE` too, and prints
-its ratio to the plain run (`--options=--progress`); --terminal gives every kalvix run a
-pseudo-terminal for its standard error, drained as a terminal would be.
+curve, in the same turns. --journal times `kalvix --journal FILE` beside the plain run, a
+journal of its own for each run on the same file system as the tree. --tmp puts the trees
+on another file system: /var/tmp for ext4 where the root is ext4. --options times
+`kalvix PROGRAM OPTIONS r o TREE` too, and prints its ratio to the plain run
+(`--options=--progress`); --terminal gives every kalvix run a pseudo-terminal for its
+standard error, drained as a terminal would be.
 """
 import argparse
 import os
@@ -78,6 +80,8 @@ def main():
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--tmp", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     ap.add_argument("--no-detox", action="store_true")
+    ap.add_argument("--journal", action="store_true",
+                    help="time kalvix --journal FILE beside the run without")
     ap.add_argument("--jobs", action="store_true",
                     help="time kalvix --jobs N for 1, 2, 4, 8 and the available cores")
     ap.add_argument("--options", action="append", default=[],
@@ -96,6 +100,9 @@ def main():
         tools["ref_walk"] = lambda tree: [ref_exe, tree]
         if a.against:
             tools["against"] = lambda tree: [a.against, "r", "o", tree]
+        journal = os.path.join(workdir, "journal")
+        if a.journal:
+            tools["journal"] = lambda tree: [a.kalvix, "--journal", journal, "r", "o", tree]
         if a.jobs:
             for jobs in sorted({1, 2, 4, 8, len(os.sched_getaffinity(0))}):
                 tools["jobs %d" % jobs] = (
@@ -116,6 +123,8 @@ def main():
                     sys.exit("walk_bench: %s exited with %d" % (name, code))
                 times[name].append(elapsed)
                 shutil.rmtree(tree)
+                if os.path.exists(journal):
+                    os.unlink(journal)
             print("run %d: %s" % (run + 1, "  ".join(
                 "%s %.3f s" % (name, t[-1]) for name, t in times.items())), file=sys.stderr)
         base = statistics.median(times["ref_walk"])
@@ -131,6 +140,9 @@ def main():
         for options in a.options:
             print("kalvix %s: %.3f x kalvix" %
                   (options, statistics.median(times["kalvix " + options]) / plain))
+        if a.journal:
+            print("journaled run: %.3f x the run without" %
+                  (statistics.median(times["journal"]) / statistics.median(times["kalvix"])))
         if a.jobs:
             one = statistics.median(times["jobs 1"])
             print("speed-up over --jobs 1: %s" % "  ".join(

@@ -43,7 +43,7 @@ double Headless(const std::string& root) {
     kalvix::PosixFileSystem fileSystem;
     kalvix::HeadlessHost host(fileSystem);
     host.SetOptions({false, false});
-    host.SelectDirectory(root);
+    host.SelectDirectory(root, nullptr);  // opened by the run, as the window opens it
     return Seconds([&] { host.ClickStart(); });
 }
 

@@ -17,6 +17,9 @@ class DryRunFileSystem final : public FileSystem {
         return real_.FindDirectory(path);
     }
     std::vector<Volume> Volumes() override { return real_.Volumes(); }
+    std::size_t DescriptorBudget() override { return real_.DescriptorBudget(); }
+    // One thread, so that its lines come in the walk's order.
+    bool WalksOnThreads() override { return false; }
 
   private:
     FileSystem& real_;

@@ -1,8 +1,8 @@
-// The program's only way to the operating system's files: the three operations the walk
-// relies on (make a directory current, list it, rename within it), and what the start
-// and the directory list need (the current directory, whether a path is a directory, the
-// volumes). A directory is opened once and stays the same directory for as long as it
-// is open, whatever happens to its path meanwhile.
+// The program's only way to the operating system's files: a directory, opened once, that
+// is listed, renamed in and left through its own handle (a descriptor on Linux), and what
+// the start and the directory list need (the current directory, whether a path is a
+// directory, the volumes). A directory stays the same directory for as long as it is
+// open, whatever happens to its path meanwhile.
 #pragma once
 
 #include <compare>
@@ -25,6 +25,20 @@ struct SystemError {
     explicit operator bool() const { return code != 0; }
 };
 
+// What the walk asked of the system when it failed.
+enum class Operation : std::uint8_t {
+    Enter,   // open a directory and enter it
+    List,    // read a directory's entries
+    Rename,  // give an entry its new name
+};
+
+// A failure with what it happened to, as the line that reports it needs it.
+struct FileError {
+    Operation operation = Operation::Enter;
+    std::string path;  // as the walk writes it: the directory, or the entry renamed
+    SystemError error;
+};
+
 enum class EntryKind : std::uint8_t {
     File,
     Directory,
@@ -36,6 +50,8 @@ struct DirectoryEntry {
     std::string_view name;
     EntryKind kind;
     bool hidden;  // a dot name on Linux; the hidden or system attribute on Windows
+    // The entry's inode as the listing gave it, on the directory's device; 0 when unknown.
+    std::uint64_t inode = 0;
 
     bool CountsAsDirectory() const {
         return kind == EntryKind::Directory || kind == EntryKind::LinkToDirectory;
@@ -47,7 +63,7 @@ struct DirectoryEntry {
 class Listing {
   public:
     void Clear();
-    void Add(std::string_view name, EntryKind kind, bool hidden);
+    void Add(std::string_view name, EntryKind kind, bool hidden, std::uint64_t inode = 0);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
     DirectoryEntry operator[](std::size_t index) const;
@@ -57,32 +73,15 @@ class Listing {
     std::vector<std::uint32_t> ends_;
     std::vector<EntryKind> kinds_;
     std::vector<bool> hidden_;
+    std::vector<std::uint64_t> inodes_;
 };
 
-class OpenDirectory;
+// Which file an entry is, whatever its name.
+struct EntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
-// What opening a directory gave: the directory, or the error, or neither when the entry
-// is not to be entered (a symbolic link, or a directory that holds the tree itself).
-struct Opened {
-    std::unique_ptr<OpenDirectory> directory;
-    SystemError error;
-};
-
-class OpenDirectory {
-  public:
-    virtual ~OpenDirectory() = default;
-
-    // Makes this directory the process's current directory.
-    virtual SystemError MakeCurrent() = 0;
-    // Fills `out` with every entry, "." and ".." included where the file system lists
-    // them. An error means the directory could not be read whole; the entries read
-    // before it are kept.
-    virtual SystemError List(Listing& out) = 0;
-    // Renames the entry `from` to `to`, both names in this directory, never replacing
-    // an existing entry.
-    virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
-    // Opens the subdirectory `name` without following a symbolic link.
-    virtual Opened OpenSubdirectory(std::string_view name) = 0;
+    bool operator==(const EntryIdentity&) const = default;
 };
 
 // Which directory a directory is, whatever its path: the same directory met twice (a bind
@@ -95,37 +94,90 @@ struct DirectoryIdentity {
     auto operator<=>(const DirectoryIdentity&) const = default;
 };
 
-class DetachedDirectory;
+class Directory;
 
-// What opening a directory apart gave, as Opened says.
-struct DetachedOpened {
-    std::unique_ptr<DetachedDirectory> directory;
+// What opening a directory gave: the directory, or the error, or neither when the entry
+// is not to be entered (a symbolic link, or a directory that holds the tree itself).
+struct Opened {
+    std::unique_ptr<Directory> directory;
     SystemError error;
 };
 
-// A directory held for a walk of several threads: it shares nothing with any other open
-// directory, so that each thread may use its own while the others use theirs, and it may
-// be handed from one thread to another. It holds a descriptor of its own while open.
-class DetachedDirectory {
+// An open directory. It shares nothing with another open directory but what never changes
+// (the directories that hold its tree), so that a thread may use it while others use
+// theirs, and it may be handed from one thread to another; one thread uses it at a time.
+class Directory {
   public:
-    virtual ~DetachedDirectory() = default;
+    virtual ~Directory() = default;
 
-    // No error when the directory could be made current, as entering it takes; it is not
-    // made current, since the threads share one current directory.
-    virtual SystemError CheckEnterable() = 0;
-    // As OpenDirectory's.
+    // Fills `out` with every entry, "." and ".." included where the file system lists
+    // them. An error means the directory could not be read whole; the entries read
+    // before it are kept.
     virtual SystemError List(Listing& out) = 0;
+    // Renames the entry `from` to `to`, both names in this directory, never replacing
+    // an existing entry.
     virtual SystemError Rename(std::string_view from, std::string_view to) = 0;
     // Opens the subdirectory `name` without following a symbolic link; neither directory
-    // nor error for a link, or for a directory that holds the tree.
-    virtual DetachedOpened OpenSubdirectory(std::string_view name) = 0;
+    // nor error for a link, or for a directory that is the tree's top or holds it.
+    virtual Opened OpenSubdirectory(std::string_view name) = 0;
+    // No error when the directory may be entered: searched, as making it current asks.
+    virtual SystemError CheckEnterable() = 0;
+    // Makes this directory the process's current directory.
+    virtual SystemError MakeCurrent() = 0;
     virtual DirectoryIdentity Identity() const = 0;
-    // Closes the descriptor, so that a walk past its budget holds only the innermost
-    // directories; TakeBackFrom gets it back.
+    // Which file the entry `name` is, not following a link, for a journal of the run.
+    // Not supported by default.
+    virtual SystemError IdentifyEntry(std::string_view name, EntryIdentity& out);
+    // What the system can be known to refuse of a rename of the entry `name` here (a
+    // read-only file system, no permission), for a dry run; nothing by default.
+    virtual SystemError ForeseeRename(std::string_view /*name*/) { return {}; }
+    // Closes its descriptor, so that a walk past its budget holds only some directories;
+    // TakeBack gets it back. Nothing else may be asked of it meanwhile.
     virtual void GiveUpDescriptor() = 0;
-    // Opens this directory again as the parent of `child`, one of its open subdirectories,
-    // checked to be the same directory.
-    virtual SystemError TakeBackFrom(DetachedDirectory& child) = 0;
+    // Opens this directory again as `name` in `from`: ".." in an open subdirectory, or its
+    // own name in the directory it is in, checked to be the same directory. `from` is a
+    // directory of the same file system.
+    virtual SystemError TakeBack(Directory& from, std::string_view name) = 0;
+};
+
+// A directory that passes every call on to another, for a file system that changes some of
+// what a directory does. Its subdirectories are wrapped as it is.
+class WrappedDirectory : public Directory {
+  public:
+    explicit WrappedDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
+
+    SystemError List(Listing& out) override { return inner_->List(out); }
+    SystemError Rename(std::string_view from, std::string_view to) override {
+        return inner_->Rename(from, to);
+    }
+    Opened OpenSubdirectory(std::string_view name) override {
+        Opened opened = inner_->OpenSubdirectory(name);
+        if (opened.directory)
+            opened.directory = Wrap(std::move(opened.directory));
+        return opened;
+    }
+    SystemError CheckEnterable() override { return inner_->CheckEnterable(); }
+    SystemError MakeCurrent() override { return inner_->MakeCurrent(); }
+    DirectoryIdentity Identity() const override { return inner_->Identity(); }
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        return inner_->IdentifyEntry(name, out);
+    }
+    SystemError ForeseeRename(std::string_view name) override {
+        return inner_->ForeseeRename(name);
+    }
+    void GiveUpDescriptor() override { inner_->GiveUpDescriptor(); }
+    // `from` is wrapped as this one is, as every directory of its tree.
+    SystemError TakeBack(Directory& from, std::string_view name) override {
+        return inner_->TakeBack(*static_cast<WrappedDirectory&>(from).inner_, name);
+    }
+
+  protected:
+    // The wrapper of `inner`, a subdirectory opened through this directory.
+    virtual std::unique_ptr<Directory> Wrap(std::unique_ptr<Directory> inner) = 0;
+    Directory& Inner() { return *inner_; }
+
+  private:
+    std::unique_ptr<Directory> inner_;
 };
 
 // A volume the drive selector lists: a mounted file system on Linux, a drive on Windows.
@@ -138,7 +190,9 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
 
-    // Opens the directory at the absolute `path`, following symbolic links in it.
+    // Opens the directory at `path`, absolute or relative to the process's current
+    // directory, following symbolic links in it. A directory removed meanwhile is not
+    // found, even as ".".
     virtual Opened Open(const std::string& path) = 0;
     // The process's current directory as the system reports it, a full path.
     virtual SystemError CurrentDirectory(std::string& out) = 0;
@@ -148,12 +202,10 @@ class FileSystem {
     // The volumes that are mounted and ready, in no particular order.
     virtual std::vector<Volume> Volumes() = 0;
 
-    // The directory at the absolute `path` (links followed) opened apart from every other,
-    // for a walk of several threads; neither directory nor error where the file system
-    // has none to offer.
-    virtual DetachedOpened OpenDetached(const std::string& /*path*/) { return {}; }
-    // How many directories opened apart may be open at once: the descriptor budget.
-    virtual std::size_t DetachedBudget() { return 0; }
+    // How many open directories may hold a descriptor at once: the descriptor budget.
+    virtual std::size_t DescriptorBudget() = 0;
+    // True when the walk may use its directories on several threads at once.
+    virtual bool WalksOnThreads() { return false; }
 };
 
 // Opens the directory at `path` and makes it current.

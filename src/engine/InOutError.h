@@ -1,23 +1,28 @@
-// The input/output error: a directory that could not be made current.
+// The input/output error: a directory that could not be entered, or listed for want of
+// descriptors or memory; it ends the run.
 #pragma once
 
 #include <exception>
 #include <string>
 
+#include "FileSystem.h"
+
 namespace kalvix {
 
 class EInOutError : public std::exception {
   public:
+    explicit EInOutError(FileError error) : error_(std::move(error)) {}
     // `code` is a Windows system error code; `path` the directory that failed.
-    EInOutError(int code, std::string path) : code_(code), path_(std::move(path)) {}
+    EInOutError(int code, std::string path)
+        : error_{Operation::Enter, std::move(path), SystemError{code, 0, false}} {}
 
-    int Code() const { return code_; }
-    const std::string& Path() const { return path_; }
+    int Code() const { return error_.error.code; }
+    const std::string& Path() const { return error_.path; }
+    const FileError& Error() const { return error_; }
     const char* what() const noexcept override { return "EInOutError"; }
 
   private:
-    int code_;
-    std::string path_;
+    FileError error_;
 };
 
 // The message the error carries, chosen by its code ("File access denied" for 5).

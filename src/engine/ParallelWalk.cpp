@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,30 +36,13 @@ struct Node {
 struct Unsuitable {};
 
 // A directory for some thread to walk, open and at `path` (no trailing separator; empty
-// for the root).
+// for the root): a subdirectory with a descriptor of the budget's, which the task owns, or
+// the top, which the run keeps for both passes.
 struct Task {
-    std::unique_ptr<DetachedDirectory> directory;
+    std::unique_ptr<Directory> own;
+    Directory* directory = nullptr;
     Node* node = nullptr;
     std::string path;
-};
-
-// The descriptors the threads may hold, one for each open directory; a thread that can
-// have none for a subdirectory walks it itself and gives up its own meanwhile.
-class Budget {
-  public:
-    explicit Budget(std::size_t free) : free_(static_cast<std::ptrdiff_t>(free)) {}
-
-    bool Take() {
-        std::ptrdiff_t free = free_.load(std::memory_order_relaxed);
-        while (free > 0)
-            if (free_.compare_exchange_weak(free, free - 1, std::memory_order_acq_rel))
-                return true;
-        return false;
-    }
-    void Give() { free_.fetch_add(1, std::memory_order_acq_rel); }
-
-  private:
-    std::atomic<std::ptrdiff_t> free_;
 };
 
 // The directories waiting for a thread, the last queued first so that few wait at once.
@@ -130,6 +114,22 @@ class Pool {
     std::exception_ptr error_;
 };
 
+// The directories the scan has met, by identity: one met twice would be walked twice by
+// the sequential walk, one pass after the other, where the threads would race over it, and
+// one met inside itself would never end the scan.
+class Met {
+  public:
+    // False when `identity` was met before.
+    bool First(const DirectoryIdentity& identity) {
+        const std::lock_guard lock(mutex_);
+        return met_.insert(identity).second;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<DirectoryIdentity> met_;
+};
+
 // What the threads of one pass share.
 struct Pass {
     bool scan;
@@ -138,35 +138,27 @@ struct Pass {
     WalkReport* report;
     Pool& pool;
     Budget& budget;
+    Met& met;
 };
-
-// `name` in the directory at `path`, as the walk writes an entry's path.
-std::string EntryPath(std::string_view path, std::string_view name) {
-    std::string entry;
-    entry.reserve(path.size() + 1 + name.size());
-    entry.append(path);
-    entry.push_back(kPathSeparator);
-    entry.append(name);
-    return entry;
-}
 
 // One thread of a pass: the scan, which lists every directory the walk could enter, or the
 // renames, which walk the scan's listings. It walks each directory it takes from the pool
-// and queues its subdirectories, or walks them itself, depth first on a stack of its own,
+// and queues its subdirectories, or walks them itself, depth first on a chain of its own,
 // when the budget holds no descriptor for them.
 class Worker {
   public:
-    explicit Worker(Pass& pass) : pass_(pass) {}
+    explicit Worker(Pass& pass) : pass_(pass), chain_(pass.budget), renamer_(pass.report) {}
 
     void Run() {
         Task task;
         while (pass_.pool.Pop(task)) {
             try {
-                Walk(std::move(task));
+                Walk(task);
             } catch (...) {
                 pass_.pool.Fail(std::current_exception());
             }
             frames_.clear();
+            chain_.Clear();
             task = Task();
             pass_.pool.Finished();
         }
@@ -174,8 +166,6 @@ class Worker {
 
     // The scan's nodes, which live on after it for the renames.
     std::deque<Node> nodes;
-    // The identities of the directories this thread scanned.
-    std::vector<DirectoryIdentity> identities;
 
   private:
     struct Pending {
@@ -183,17 +173,17 @@ class Worker {
         Node* node;
     };
 
+    // A directory of the chain, at the same depth.
     struct Frame {
-        std::unique_ptr<DetachedDirectory> directory;
         Node* node;
         std::string path;
         std::vector<Pending> pending;  // the subdirectories to enter, in listing order
         std::size_t next = 0;
-        bool gaveUp = false;  // its descriptor, while a subdirectory is walked on this stack
     };
 
-    void Walk(Task task) {
-        frames_.push_back({std::move(task.directory), task.node, std::move(task.path), {}});
+    void Walk(Task& task) {
+        chain_.Start(*task.directory, task.own != nullptr);
+        frames_.push_back({task.node, std::move(task.path), {}});
         Visit(frames_.back());
         while (!frames_.empty()) {
             if (pass_.pool.Stopped())
@@ -205,46 +195,38 @@ class Worker {
             }
             Pending pending = std::move(frame.pending[frame.next++]);
             std::string path = EntryPath(frame.path, pending.name);
-            const bool own = pass_.budget.Take();
-            DetachedOpened child = frame.directory->OpenSubdirectory(pending.name);
-            if (!child.directory) {
-                if (own)
-                    pass_.budget.Give();
-                if (child.error)
-                    Fail(child.error, path);
-                if (pass_.scan)
-                    pending.node->skipped = true;
+            bool noneFree = false;
+            Opened child = chain_.OpenApart(pending.name, noneFree);
+            if (child.directory) {
+                Directory* directory = child.directory.get();
+                pass_.pool.Push(
+                    {std::move(child.directory), directory, pending.node, std::move(path)});
                 continue;
             }
-            if (own) {
-                pass_.pool.Push({std::move(child.directory), pending.node, std::move(path)});
+            SystemError error = child.error;
+            if (noneFree && !error && chain_.Enter(pending.name, error)) {
+                frames_.push_back({pending.node, std::move(path), {}});
+                Visit(frames_.back());
                 continue;
             }
-            frame.directory->GiveUpDescriptor();
-            frame.gaveUp = true;
-            frames_.push_back({std::move(child.directory), pending.node, std::move(path), {}});
-            Visit(frames_.back());
+            if (error)
+                Fail(error, path);
+            if (pass_.scan)
+                pending.node->skipped = true;
         }
     }
 
-    // Done with the innermost directory: its parent on this stack takes its descriptor
-    // back, or the budget does.
+    // Done with the innermost directory: the one it is in takes its descriptor back.
     void Leave() {
-        Frame& frame = frames_.back();
-        if (frames_.size() == 1) {
-            pass_.budget.Give();
-        } else if (Frame& parent = frames_[frames_.size() - 2]; parent.gaveUp) {
-            if (const SystemError error = parent.directory->TakeBackFrom(*frame.directory))
-                Fail(error, DirectoryPath(parent.path));
-            parent.gaveUp = false;
-        }
         frames_.pop_back();
+        if (const SystemError error = chain_.Leave())
+            Fail(error, DirectoryPath(frames_.back().path));
     }
 
     [[noreturn]] void Fail(const SystemError& error, const std::string& path) {
         if (pass_.scan)
             throw Unsuitable{};
-        throw EInOutError(error.code, path);
+        EnteringFailed(error, path);
     }
 
     void Visit(Frame& frame) {
@@ -255,12 +237,13 @@ class Worker {
         PassOnSignals();
     }
 
-    // The directory must be one the sequential walk would enter and list whole.
+    // The directory must be one the sequential walk would enter and list whole, once.
     void Scan(Frame& frame) {
         Node& node = *frame.node;
-        if (frame.directory->CheckEnterable() || frame.directory->List(node.listing))
+        Directory& directory = chain_.Innermost();
+        if (directory.CheckEnterable() || directory.List(node.listing) ||
+            !pass_.met.First(directory.Identity()))
             throw Unsuitable{};
-        identities.push_back(frame.directory->Identity());
         for (std::size_t i = 0; i < node.listing.Size(); ++i) {
             const DirectoryEntry entry = node.listing[i];
             if (!MayEverEnter(entry))
@@ -284,17 +267,10 @@ class Worker {
             const DirectoryEntry entry = listing[i];
             std::string_view name = entry.name;
             if (MayRename(entry, pass_.noRename)) {
-                SystemError error;
-                const std::string_view newName =
-                    renamer_.Rename(*frame.directory, listing, i, taken_, error);
-                if (error && report != nullptr)
-                    report->NotRenamed(EntryPath(frame.path, name), error);
-                if (!newName.empty()) {
-                    if (report != nullptr)
-                        report->Renamed(EntryPath(frame.path, name),
-                                        EntryPath(frame.path, newName));
+                const std::string_view newName = renamer_.Rename(
+                    chain_.Innermost(), frame.path, listing, i, taken_, pass_.noRename);
+                if (!newName.empty())
                     name = newName;
-                }
             }
             if (!MayEnter(entry, name, pass_.noEnter))
                 continue;
@@ -307,6 +283,7 @@ class Worker {
     }
 
     Pass& pass_;
+    DirectoryChain chain_;
     std::vector<Frame> frames_;
     TakenNames taken_;
     EntryRenamer renamer_;
@@ -314,33 +291,27 @@ class Worker {
 
 // What a pass needs beyond its threads' share.
 struct PassSetup {
-    FileSystem& fileSystem;
-    const std::string& topPath;  // as the system is to open it
-    const std::string& top;      // as the walk writes it
+    Directory& topDirectory;
+    const std::string& top;  // as the walk writes it
     Node* topNode;
     std::size_t jobs;
     std::size_t units;  // the descriptors the threads may hold
 };
 
-// Runs one pass over the tree on new threads, `workers`. False when it cannot start, all
-// it held given back: the top cannot be opened apart, or is not `identity` (when given),
-// or the threads cannot be told of signals. `error` is the first error a thread met.
+// Runs one pass over the tree on new threads, `workers`. False when it cannot start: the
+// threads cannot be told of signals. `error` is the first error a thread met.
 bool RunPass(const PassSetup& setup, bool scan, bool noRename, bool noEnter, WalkReport* report,
-             std::deque<Worker>& workers, DirectoryIdentity& identity, bool checkIdentity,
-             std::exception_ptr& error) {
+             std::deque<Worker>& workers, std::exception_ptr& error) {
     WorkerSignals signals;
     if (!signals.Ready())
         return false;
-    DetachedOpened opened = setup.fileSystem.OpenDetached(setup.topPath);
-    if (!opened.directory || (checkIdentity && opened.directory->Identity() != identity))
-        return false;
-    identity = opened.directory->Identity();
     Pool pool(signals);
     Budget free(setup.units - 1);  // the top holds one
-    Pass pass{scan, noRename, noEnter, report, pool, free};
+    Met met;
+    Pass pass{scan, noRename, noEnter, report, pool, free, met};
     for (std::size_t i = 0; i < setup.jobs; ++i)
         workers.emplace_back(pass);
-    pool.Push({std::move(opened.directory), setup.topNode, setup.top});
+    pool.Push({nullptr, &setup.topDirectory, setup.topNode, setup.top});
     {
         std::vector<std::jthread> threads;
         try {
@@ -358,25 +329,11 @@ bool RunPass(const PassSetup& setup, bool scan, bool noRename, bool noEnter, Wal
     return true;
 }
 
-bool Repeats(std::vector<DirectoryIdentity> identities) {
-    std::sort(identities.begin(), identities.end());
-    return std::adjacent_find(identities.begin(), identities.end()) != identities.end();
-}
-
-}  // namespace
-
-std::size_t DefaultJobs() {
-    return std::clamp<std::size_t>(AvailableCores(), 1, kMostJobs);
-}
-
-namespace {
-
-// False also when the directory cannot be opened or listed: the sequential walk then
-// fails, or reports, as it must.
-bool HasSubdirectoryToEnter(FileSystem& fileSystem, const std::string& path) {
-    const Opened opened = fileSystem.Open(path);
+// False also when the directory cannot be listed: the sequential walk then fails, or
+// reports, as it must.
+bool HasSubdirectoryToEnter(Directory& directory) {
     Listing listing;
-    if (!opened.directory || opened.directory->List(listing))
+    if (directory.List(listing))
         return false;
     for (std::size_t i = 0; i < listing.Size(); ++i)
         if (MayEverEnter(listing[i]))
@@ -386,50 +343,60 @@ bool HasSubdirectoryToEnter(FileSystem& fileSystem, const std::string& path) {
 
 }  // namespace
 
-WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileSystem& fileSystem,
-                                    WalkReport* report, std::size_t jobs) {
+std::size_t DefaultJobs() {
+    return std::clamp<std::size_t>(AvailableCores(), 1, kMostJobs);
+}
+
+WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> topDirectory, std::string_view path,
+                                    WalkHost& host, FileSystem& fileSystem, WalkReport* report,
+                                    std::size_t jobs) {
     const bool noRename = host.DoNotRenameSubdirectories();
     const bool noEnter = host.DoNotEnterSubdirectories();
     const auto sequential = [&] {
-        ProcessDirectory(path, host, fileSystem, report);
+        ProcessDirectory(std::move(topDirectory), path, host, fileSystem, report);
         return WalkMode::Sequential;
     };
-    if (jobs <= 1 || noEnter)
-        return sequential();
-    std::string top(path);
-    if (!top.empty() && IsPathSeparator(top.back()))
-        top.pop_back();
-    const std::string topPath = DirectoryPath(top);
     // Threads cost more than a directory with nothing to enter takes to walk.
-    if (!HasSubdirectoryToEnter(fileSystem, topPath))
+    if (jobs <= 1 || noEnter || !fileSystem.WalksOnThreads() ||
+        !HasSubdirectoryToEnter(*topDirectory))
         return sequential();
-    // Each thread may hold one descriptor more for a moment: a listing's, or a directory's
-    // taken back while its subdirectory's is still open; and the signals take two.
-    const std::size_t budget = fileSystem.DetachedBudget();
-    const std::size_t units = budget > jobs + 2 ? budget - jobs - 2 : 1;
+    // Each thread keeps the first directory of its chain, and may hold one descriptor more
+    // for a moment: a listing's, or a directory's taken back while its subdirectory's is
+    // still open; and the signals take two.
+    const std::size_t budget = fileSystem.DescriptorBudget();
+    const std::size_t units = budget > 2 * jobs + 2 ? budget - 2 * jobs - 2 : 1;
 
     host.DisableStartButton();
+    const std::string top(WithoutTrailingSeparators(path));
     std::deque<Node> topNodes(1);
-    const PassSetup setup{fileSystem, topPath, top, &topNodes.front(), jobs, units};
+    const PassSetup setup{*topDirectory, top, &topNodes.front(), jobs, units};
     std::deque<Worker> scanners;
-    DirectoryIdentity identity;
     std::exception_ptr error;
     // The sequential walk fails as it would where the scan could not start or failed.
-    if (!RunPass(setup, true, noRename, noEnter, report, scanners, identity, false, error) || error)
-        return sequential();
-    std::vector<DirectoryIdentity> identities;
-    for (const Worker& scanner : scanners)
-        identities.insert(identities.end(), scanner.identities.begin(), scanner.identities.end());
-    if (Repeats(std::move(identities)))
+    if (!RunPass(setup, true, noRename, noEnter, report, scanners, error) || error)
         return sequential();
     std::deque<Worker> renamers;
-    if (!RunPass(setup, false, noRename, noEnter, report, renamers, identity, true, error))
+    if (report != nullptr && report->Journal() != nullptr)
+        report->Journal()->Begin(top);
+    if (!RunPass(setup, false, noRename, noEnter, report, renamers, error))
         return sequential();  // nothing renamed yet
     if (error)
         std::rethrow_exception(error);
     host.EnableStartButton();
     host.ShowOnStartButton(kStartCaption);
     return WalkMode::Parallel;
+}
+
+WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileSystem& fileSystem,
+                                    WalkReport* report, std::size_t jobs) {
+    std::unique_ptr<Directory> top;
+    try {
+        top = OpenTop(path, fileSystem);
+    } catch (...) {
+        host.DisableStartButton();  // as the sequential walk leaves it
+        throw;
+    }
+    return ProcessDirectoryInParallel(std::move(top), path, host, fileSystem, report, jobs);
 }
 
 }  // namespace kalvix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "FileSystem.h"
@@ -25,9 +26,15 @@ std::size_t DefaultJobs();
 // A read-only scan on the threads opens and lists every directory the walk could enter
 // first. When it finds one that cannot be entered, or listed whole, or one met twice, the
 // sequential walk runs instead and ends where it would; so it does for one job, for a walk
-// that enters no subdirectory, and over a file system that opens no directory apart.
-// Otherwise the threads rename from the scan's listings, each directory whole on one
-// thread, in its listing order. The report hears from every thread, in no fixed order.
+// that enters no subdirectory, and over a file system whose directories cannot be used on
+// several threads. Otherwise the threads rename from the scan's listings, each directory
+// whole on one thread, in its listing order. The report hears from every thread, in no
+// fixed order. `top` is the directory at `path`, opened once for the whole run.
+WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> top, std::string_view path,
+                                    WalkHost& host, FileSystem& fileSystem, WalkReport* report,
+                                    std::size_t jobs);
+
+// The same walk over the directory at `path`, opened first.
 WalkMode ProcessDirectoryInParallel(std::string_view path, WalkHost& host, FileSystem& fileSystem,
                                     WalkReport* report, std::size_t jobs);
 

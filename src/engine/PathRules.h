@@ -23,6 +23,14 @@ bool IsPathSeparator(char c);
 // True for a full path: "/x" on Linux, "X:\x" on Windows.
 bool IsAbsolutePath(std::string_view path);
 
+// `path` without its trailing separators: how the walk carries a directory's path, so
+// that "a/", "a//" and "a" are one directory and its entries "a/x"; the root's is empty.
+inline std::string_view WithoutTrailingSeparators(std::string_view path) {
+    while (!path.empty() && IsPathSeparator(path.back()))
+        path.remove_suffix(1);
+    return path;
+}
+
 // The path of a directory written without its trailing separator, as the walk carries
 // it, in the form that names the directory: the root's empty path is "/", and "C:" is
 // "C:\" (alone, "C:" names the drive's current directory).

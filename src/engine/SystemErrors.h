@@ -11,6 +11,9 @@ namespace kalvix {
 // The error of a rename onto a name that the directory already holds.
 SystemError NameTakenError();
 
+// The error of an operation this file system does not offer.
+SystemError NotSupportedError();
+
 // The system's own description of the error, such as "File exists".
 std::string SystemErrorText(const SystemError& error);
 

@@ -10,6 +10,19 @@
 namespace kalvix {
 namespace {
 
+// The options whose company matters, by name.
+enum class OptionName { Journal, Undo, DryRun, Jobs, Progress };
+constexpr std::string_view kOptionNames[] = {"journal", "undo", "dry-run", "jobs", "progress"};
+
+// Pairs that cannot be given together: a dry run keeps no journal, and an undo neither
+// keeps one nor walks.
+constexpr std::pair<OptionName, OptionName> kConflicts[] = {
+    {OptionName::Journal, OptionName::DryRun},
+    {OptionName::Undo, OptionName::Journal},
+    {OptionName::Undo, OptionName::Jobs},
+    {OptionName::Undo, OptionName::Progress},
+};
+
 bool IsBlank(char c) {
     return c >= 1 && c <= 32;
 }
@@ -38,15 +51,21 @@ bool SpelledAsOption(std::string_view argument) {
     return !MatchOption(argument.substr(0, argument.find('='))).empty();
 }
 
-// The directory argument as an absolute path; it must name an existing directory.
-std::string ResolveDirectoryArgument(const std::string& argument, const std::string& startDirectory,
-                                     FileSystem& fileSystem) {
-    const std::string path = ResolvePath(argument, startDirectory);
+// The directory argument, opened: relative to the working directory while that is
+// current, else read against the start directory; it must name an existing directory.
+// `path` is what the run calls it.
+std::unique_ptr<Directory> OpenDirectoryArgument(const std::string& argument,
+                                                 const std::string& startDirectory,
+                                                 bool inStartDirectory, FileSystem& fileSystem,
+                                                 std::string& path) {
+    path = inStartDirectory && !IsAbsolutePath(argument) ? argument
+                                                         : ResolvePath(argument, startDirectory);
     if (path.empty())
         throw EInOutError(kFileNotFound, argument);
-    if (const SystemError error = fileSystem.FindDirectory(path))
-        throw EInOutError(error.code, argument);
-    return path;
+    Opened opened = fileSystem.Open(path);
+    if (!opened.directory)
+        throw EInOutError({Operation::Enter, argument, opened.error});
+    return std::move(opened.directory);
 }
 
 }  // namespace
@@ -128,7 +147,8 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
     const int argc = static_cast<int>(count);
 
     const ProgramOption* firstOfARun = nullptr;
-    bool literalAfter = false;  // a "--" ended the program options
+    const ProgramOption* last[std::size(kOptionNames)] = {};  // the rows of those given
+    bool literalAfter = false;                                // a "--" ended the program options
     opterr = 0;
     optind = 0;  // starts getopt afresh
     std::size_t next = 1;
@@ -177,6 +197,7 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
                 invocation.action = Action::Version;
                 return invocation;
             case OptionKind::OfARun:
+            case OptionKind::Undo:
                 break;
         }
         const std::string_view value = optarg != nullptr ? optarg : "";
@@ -184,11 +205,26 @@ Invocation ReadArguments(const std::vector<std::string>& items) {
             return fail(UsageProblem::BadValue, value, row);
         if (firstOfARun == nullptr)
             firstOfARun = row;
+        for (std::size_t n = 0; n < std::size(kOptionNames); ++n)
+            if (row->name == kOptionNames[n])
+                last[n] = row;
     }
+    const auto seen = [&](OptionName name) { return last[static_cast<std::size_t>(name)]; };
+    // What a journal and an undo cannot go with.
+    for (const auto& [one, other] : kConflicts)
+        if (seen(one) != nullptr && seen(other) != nullptr)
+            return fail(UsageProblem::OptionsConflict, LongName(*seen(other)), seen(one));
 
     const std::size_t i = next;
     const std::size_t given = count - i;
     const auto empty = [&](std::size_t n) { return argv[i + n][0] == '\0'; };
+    // An undo walks nothing: it takes no arguments.
+    if (const ProgramOption* undo = seen(OptionName::Undo)) {
+        if (given > 0)
+            return fail(UsageProblem::UndoWithArguments, argv[i], undo);
+        invocation.action = Action::Undo;
+        return invocation;
+    }
     // An empty first argument alone is the start without arguments it reads as.
     if (given == 0 || (given == 1 && empty(0))) {
         if (firstOfARun != nullptr)
@@ -273,10 +309,12 @@ bool PerformCommandLine(const std::vector<std::string>& items, const std::string
     if (first.empty())
         return false;
     target.SetOptions(ApplyOptionArguments(first, ParamStr(items, 2), target.Options()));
-    const std::string directory =
-        ResolveDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory, fileSystem);
+    std::string directory;
+    std::unique_ptr<Directory> opened =
+        OpenDirectoryArgument(std::string(ParamStr(items, 3)), startDirectory,
+                              target.InStartDirectory(), fileSystem, directory);
     target.SelectDriveOf(directory);
-    target.SelectDirectory(directory);
+    target.SelectDirectory(directory, std::move(opened));
     target.ClickStart();
     return true;
 }

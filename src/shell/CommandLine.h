@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +31,16 @@ enum class UsageProblem {
     MissingSecondAndDirectory,
     MissingDirectory,
     EmptyDirectory,
-    OptionWithoutRun,  // `option`, of a run, with no run to apply to
+    OptionWithoutRun,   // `option`, of a run, with no run to apply to
+    OptionsConflict,    // `option` cannot go with the option `offending`
+    UndoWithArguments,  // --undo (`option`) given OPTION1 and more: `offending` the first
+    JournalExists,      // the journal `offending` (of `option`) exists already
 };
 
 // What the command line asks for. Program options stand before the first option argument
 // (the table in ProgramOptions.cpp), and "--" ends them.
 struct Invocation {
-    enum class Action { Window, Run, Help, Version, UsageError };
+    enum class Action { Window, Run, Undo, Help, Version, UsageError };
 
     Action action = Action::Window;
     // The program's path, then the option arguments and the directory, as ParamStr reads
@@ -83,10 +87,16 @@ class CommandLineTarget {
     virtual void SetOptions(const WalkOptions& options) = 0;
     // Selects the volume that holds `directory`.
     virtual void SelectDriveOf(const std::string& directory) = 0;
-    // Makes `directory` the selected directory; throws EInOutError when it cannot be entered.
-    virtual void SelectDirectory(const std::string& directory) = 0;
+    // Makes `directory`, open as `opened`, the selected directory; throws EInOutError when
+    // it cannot be entered.
+    virtual void SelectDirectory(const std::string& directory,
+                                 std::unique_ptr<Directory> opened) = 0;
     // Performs the Start button's click: the run over the selected directory.
     virtual void ClickStart() = 0;
+    // True while the process's current directory is the one the program was started in: a
+    // relative directory is then opened relative to it, whatever the length of its path,
+    // and keeps the path it was given.
+    virtual bool InStartDirectory() const { return false; }
 };
 
 // The working directory the program was started in; empty when it has been removed.
@@ -95,8 +105,9 @@ std::string StartDirectory(FileSystem& fileSystem);
 // The steps of the window's creation handler for a command-line start. Returns false,
 // having done nothing, when there is no first argument: the start is interactive.
 // `startDirectory` is the working directory the program was started in, against which
-// a relative directory argument is read; empty when it was not known (it had been
-// removed). Throws EInOutError, as the steps do, when the named directory does not
+// a relative directory argument is read unless the target is still in it; empty when it
+// was not known (it had been removed). The directory is opened here, once, and handed to
+// the target. Throws EInOutError, as the steps do, when the named directory does not
 // exist or a directory cannot be entered.
 bool PerformCommandLine(const std::vector<std::string>& items, const std::string& startDirectory,
                         FileSystem& fileSystem, CommandLineTarget& target);

@@ -1,6 +1,5 @@
 #include "HeadlessHost.h"
 
-#include "InOutError.h"
 #include "ParallelWalk.h"
 #include "PathRules.h"
 #include "ProcessDirectory.h"
@@ -18,20 +17,20 @@ HeadlessHost::HeadlessHost(FileSystem& fileSystem, WalkReport* report, std::size
 // below reaches its volume through the same path.
 void HeadlessHost::SelectDriveOf(const std::string&) {}
 
-void HeadlessHost::SelectDirectory(const std::string& directory) {
-    if (directory.empty() || SamePath(directory, directory_))
-        return;
-    if (const SystemError error = MakeCurrent(fileSystem_, directory))
-        throw EInOutError(error.code, directory);
-    // The selected directory is the current directory as the system reports it.
-    std::string current;
-    if (const SystemError error = fileSystem_.CurrentDirectory(current))
-        throw EInOutError(error.code, directory);
-    directory_ = std::move(current);
+// The directory as it was given, relative or not: the walk goes by the open directory and
+// writes its paths from this one. The process's current directory stays where it is.
+void HeadlessHost::SelectDirectory(const std::string& directory,
+                                   std::unique_ptr<kalvix::Directory> opened) {
+    directory_ = directory;
+    opened_ = std::move(opened);
 }
 
 void HeadlessHost::ClickStart() {
-    ProcessDirectoryInParallel(directory_, *this, fileSystem_, report_, jobs_);
+    if (!opened_) {
+        ProcessDirectoryInParallel(directory_, *this, fileSystem_, report_, jobs_);
+        return;
+    }
+    ProcessDirectoryInParallel(std::move(opened_), directory_, *this, fileSystem_, report_, jobs_);
 }
 
 }  // namespace kalvix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "CommandLine.h"
@@ -26,13 +27,17 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
     void ShowOnStartButton(std::string_view text) override { startCaption_.assign(text); }
     void RepaintNow() override {}
     void EnableStartButton() override { startEnabled_ = true; }
+    // Nothing after the run looks at the current directory.
+    SystemError EnterDirectory(kalvix::Directory&) override { return {}; }
 
     // CommandLineTarget
     WalkOptions Options() override { return options_; }
     void SetOptions(const WalkOptions& options) override { options_ = options; }
     void SelectDriveOf(const std::string& directory) override;
-    void SelectDirectory(const std::string& directory) override;
+    void SelectDirectory(const std::string& directory,
+                         std::unique_ptr<kalvix::Directory> opened) override;
     void ClickStart() override;
+    bool InStartDirectory() const override { return true; }
 
     const std::string& Directory() const { return directory_; }
     bool StartEnabled() const { return startEnabled_; }
@@ -44,6 +49,7 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
     std::size_t jobs_;
     WalkOptions options_;
     std::string directory_;
+    std::unique_ptr<kalvix::Directory> opened_;  // the selected directory, for the run
     bool startEnabled_ = true;
     std::string startCaption_;
 };

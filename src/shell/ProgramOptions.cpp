@@ -32,6 +32,14 @@ bool SetJobs(ProgramOptions& options, std::string_view value) {
     return true;
 }
 
+template <std::string ProgramOptions::*field>
+bool SetFile(ProgramOptions& options, std::string_view value) {
+    if (value.empty())
+        return false;
+    options.*field = value;
+    return true;
+}
+
 // The kinds of row.
 template <bool ProgramOptions::*field>
 constexpr ProgramOption Flag(std::string_view name, std::string_view help) {
@@ -51,8 +59,9 @@ constexpr ProgramOption kRows[] = {
     Flag<&ProgramOptions::dryRun>(
         "dry-run",
         "rename nothing: print on standard output each rename the run would make, as "
-        "OLD -> NEW, and each name it would pass over; a rename the system would refuse (no "
-        "permission, a read-only file system) is not foreseen"),
+        "OLD -> NEW, and each name it would pass over, with what the system is known to refuse "
+        "(a read-only file system, a directory the user may not write or search, a sticky "
+        "directory whose entry the user does not own)"),
     Flag<&ProgramOptions::verbose>("verbose", "print each rename as it is made, as OLD -> NEW"),
     Valued("jobs", "N", SetJobs, "a count from 1 to " KALVIX_MOST_JOBS_TEXT,
            "walk on N threads, 1 to " KALVIX_MOST_JOBS_TEXT " (default: the cores, at most 8)"),
@@ -64,6 +73,13 @@ constexpr ProgramOption kRows[] = {
         "progress",
         "on a terminal, redraw a status line on standard error while the run goes; at its end, "
         "write one summary line"),
+    Valued("journal", "FILE", SetFile<&ProgramOptions::journal>, "a file name",
+           "record each rename in FILE, a new file, before it is made, so that --undo FILE can "
+           "take the run back"),
+    {"undo", 0, "FILE", OptionKind::Undo, SetFile<&ProgramOptions::undo>, "a file name",
+     "take back the run whose journal is FILE, last rename first, never over an existing "
+     "name; with --dry-run print what it would do, with --verbose each step; no OPTION1 "
+     "OPTION2 DIRECTORY"},
     Ending("help", 'h', OptionKind::Help, "display this help and exit"),
     Ending("version", 0, OptionKind::Version, "output version information and exit"),
 };

@@ -19,11 +19,13 @@ inline constexpr std::size_t kMostJobsAsked = KALVIX_MOST_JOBS;
 
 // What the program options of a command line set for its run.
 struct ProgramOptions {
-    bool dryRun = false;    // print the renames, make none
-    bool verbose = false;   // print each rename as it is made
-    std::size_t jobs = 0;   // the threads to walk with; 0 when not given
-    bool noWindow = false;  // an input/output error ends the run: no box, no window
-    bool progress = false;  // a status line while the run goes, a summary line at its end
+    bool dryRun = false;       // print the renames, make none
+    bool verbose = false;      // print each rename as it is made
+    std::size_t jobs = 0;      // the threads to walk with; 0 when not given
+    bool noWindow = false;     // an input/output error ends the run: no box, no window
+    bool progress = false;     // a status line while the run goes, a summary line at its end
+    std::string journal = {};  // the journal to record the run's renames in; none when empty
+    std::string undo = {};     // the journal of a run to take back instead of a run
 
     bool operator==(const ProgramOptions&) const = default;
 };
@@ -31,6 +33,7 @@ struct ProgramOptions {
 // What giving an option does.
 enum class OptionKind {
     OfARun,   // sets a field of ProgramOptions; it needs OPTION1 OPTION2 DIRECTORY
+    Undo,     // sets a field of ProgramOptions: an undo instead of a run, with no arguments
     Help,     // ends the reading: print the usage
     Version,  // ends the reading: print the version
 };

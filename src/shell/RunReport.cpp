@@ -7,15 +7,29 @@
 
 namespace kalvix {
 
-void RunReport::NotRenamed(std::string_view path, const SystemError& error) {
-    if (progress_ != nullptr)
-        progress_->NotRenamed();
-    Write(out_, PassedOverLine(title_, path, "not renamed", SystemErrorText(error)),
-          RunOutcome::PassedOver);
+namespace {
+
+// What a line says was not done, by what failed.
+std::string_view NotDoneText(Operation operation) {
+    switch (operation) {
+        case Operation::Rename:
+            return "not renamed";
+        case Operation::List:
+            return "not listed";
+        case Operation::Enter:
+            break;
+    }
+    return "not entered";
 }
 
-void RunReport::NotListed(std::string_view path, const SystemError& error) {
-    Write(out_, PassedOverLine(title_, path, "not listed", SystemErrorText(error)),
+}  // namespace
+
+void RunReport::NotDone(const FileError& error) {
+    if (progress_ != nullptr && error.operation == Operation::Rename)
+        progress_->NotRenamed();
+    Write(out_,
+          PassedOverLine(title_, error.path, NotDoneText(error.operation),
+                         SystemErrorText(error.error)),
           RunOutcome::PassedOver);
 }
 

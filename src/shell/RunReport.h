@@ -20,12 +20,14 @@ class RunReport final : public WalkReport {
     RunReport(std::string title, std::ostream& out, std::ostream* renames = nullptr)
         : title_(std::move(title)), out_(out), renames_(renames) {}
 
-    void NotRenamed(std::string_view path, const SystemError& error) override;
-    void NotListed(std::string_view path, const SystemError& error) override;
+    void NotDone(const FileError& error) override;
     void Renamed(std::string_view from, std::string_view to) override;
     void Examined(std::string_view where, std::size_t entries) override;
     // The error that ended the run.
     void Failed(const std::exception& error);
+    // The journal the walk records its renames in; none when null.
+    void SetJournal(RenameJournal* journal) { journal_ = journal; }
+    RenameJournal* Journal() override { return journal_; }
 
     // Merges what the run met besides its lines.
     void Met(RunOutcome outcome);
@@ -50,6 +52,7 @@ class RunReport final : public WalkReport {
     std::string title_;
     std::ostream& out_;
     std::ostream* renames_;
+    RenameJournal* journal_ = nullptr;
     // The walk's threads report at once: each line goes out whole, one at a time.
     mutable std::mutex mutex_;
     RunOutcome outcome_ = RunOutcome::Complete;

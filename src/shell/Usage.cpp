@@ -30,6 +30,9 @@ constexpr ProblemText kProblems[] = {
     {UsageProblem::MissingDirectory, "missing DIRECTORY argument"},
     {UsageProblem::EmptyDirectory, "empty DIRECTORY argument"},
     {UsageProblem::OptionWithoutRun, "missing OPTION1 OPTION2 DIRECTORY for '{1}'"},
+    {UsageProblem::OptionsConflict, "option '{1}' cannot go with {0}"},
+    {UsageProblem::JournalExists, "'{1}' wants a new file: {0} exists"},
+    {UsageProblem::UndoWithArguments, "option '{1}' takes no OPTION1 OPTION2 DIRECTORY: {0}"},
 };
 
 // {0} stands for the program's title.

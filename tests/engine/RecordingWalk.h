@@ -69,11 +69,10 @@ class RecordingReport final : public WalkReport {
   public:
     std::vector<std::string> lines;
 
-    void NotRenamed(std::string_view path, const SystemError& error) override {
-        Add(std::string(path) + ": not renamed: " + std::to_string(error.native));
-    }
-    void NotListed(std::string_view path, const SystemError& error) override {
-        Add(std::string(path) + ": not listed: " + std::to_string(error.native));
+    void NotDone(const FileError& error) override {
+        const char* what =
+            error.operation == Operation::Rename ? ": not renamed: " : ": not listed: ";
+        Add(error.path + what + std::to_string(error.error.native));
     }
 
   private:

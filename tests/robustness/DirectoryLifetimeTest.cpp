@@ -21,7 +21,7 @@ TEST(DirectoryLifetime, DirectoriesOutliveTheirFileSystemAndCloseTheirDescriptor
     const testing::TempTree tree;
     tree.File("a/b/файл");
     const long before = OpenDescriptors();
-    std::unique_ptr<OpenDirectory> top, child;
+    std::unique_ptr<Directory> top, child;
     {
         const auto fileSystem = std::make_unique<PosixFileSystem>();
         top = fileSystem->Open(tree.Root()).directory;

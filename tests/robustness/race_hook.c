@@ -7,6 +7,9 @@
 //     its place, in the same directory. Once a run.
 //   KALVIX_HOOK_SIGNAL_AFTER=mkdirat|linkat: SIGTERM is raised after the first
 //     successful call of that function. Once a run.
+//   KALVIX_HOOK_KILL_AFTER=mkdirat|linkat, KALVIX_HOOK_KILL_COUNT=N: SIGKILL, which nothing
+//     defers, after the Nth successful call of that function (the first without a count):
+//     the process dies between the steps of a rename made in two.
 //
 // A hook that cannot do its part ends the process with status 125 and says why, so a
 // test cannot pass by not racing.
@@ -79,8 +82,19 @@ static void AfterRename(int directoryFd, const char* to) {
     errno = saved;
 }
 
+static void KillAfter(const char* function) {
+    static long calls = 0;
+    const char* which = getenv("KALVIX_HOOK_KILL_AFTER");
+    if (which == NULL || strcmp(which, function) != 0)
+        return;
+    const char* count = getenv("KALVIX_HOOK_KILL_COUNT");
+    if (++calls >= (count != NULL ? atol(count) : 1))
+        raise(SIGKILL);
+}
+
 static void AfterCall(const char* function) {
     static int raised = 0;
+    KillAfter(function);
     const char* which = getenv("KALVIX_HOOK_SIGNAL_AFTER");
     if (raised || which == NULL || strcmp(which, function) != 0)
         return;

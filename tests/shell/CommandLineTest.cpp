@@ -85,6 +85,18 @@ TEST(Arguments, ArgvAsTheShellHandsItOver) {
         {{"--", "--help", "-o", "/tmp"}, Action::Run, {"--help", "-o", "/tmp"}},
         {{"-r", "--", "/tmp"}, Action::Run, {"-r", "--", "/tmp"}},
         {{"x", "y", "z", "", "--x"}, Action::Run, {"x", "y", "z"}, UsageProblem::None, {"", "--x"}},
+        // An undo walks nothing and takes no arguments.
+        {{"--undo", "j"}, Action::Undo, {}},
+        {{"--undo=j", "--dry-run", "--verbose", "--"}, Action::Undo, {}},
+        {{"--undo", "j", "r", "o", "/tmp"},
+         Action::UsageError,
+         {},
+         UsageProblem::UndoWithArguments},
+        {{"--journal", "j", "r", "o", "/tmp"}, Action::Run, {"r", "o", "/tmp"}},
+        {{"--journal", "j", "--dry-run", "r", "o", "/tmp"},
+         Action::UsageError,
+         {},
+         UsageProblem::OptionsConflict},
     };
     for (const ArgvCase& c : cases) {
         std::vector<const char*> argv{"/usr/bin/kalvix"};
@@ -191,7 +203,7 @@ TEST(Arguments, OptionPositions) {
     };
     const PositionCase cases[] = {
         {{"--dry-run", "r", "o", "D"}, UsageProblem::None, "o", dryRun},
-        {{"--dry", "--verb", "--jo", "3", "r", "o", "D"},
+        {{"--dry", "--verb", "--job", "3", "r", "o", "D"},
          UsageProblem::None,
          "o",
          {.dryRun = true, .verbose = true, .jobs = 3}},
@@ -220,7 +232,7 @@ TEST(Arguments, OptionPositions) {
          UsageProblem::OptionAfterOperand,
          "--dry-run=yes"},
         {{"--jobs"}, UsageProblem::MissingValue, "--jobs"},
-        {{"--jo"}, UsageProblem::MissingValue, "--jo"},
+        {{"--job"}, UsageProblem::MissingValue, "--job"},
         {{"--help=1"}, UsageProblem::UnwantedValue, "--help=1"},
         {{"--dry-run=yes", "r", "o", "D"}, UsageProblem::UnwantedValue, "--dry-run=yes"},
         {{"--ver", "r", "o", "D"}, UsageProblem::AmbiguousOption, "--ver"},
@@ -242,7 +254,8 @@ TEST(Arguments, OptionPositions) {
     }
     EXPECT_TRUE(Read({"r", "o", "D"}).options == none);
     EXPECT_EQ(Read({"--ver"}).candidates, (Items{"--verbose", "--version"}));
-    EXPECT_EQ(Read({"--jo"}).option->name, "jobs");
+    EXPECT_EQ(Read({"--job"}).option->name, "jobs");
+    EXPECT_EQ(Read({"--jo"}).candidates, (Items{"--jobs", "--journal"}));
 }
 
 // Every row of the table is read by its whole name and by each abbreviation that is its
@@ -256,8 +269,10 @@ TEST(Arguments, EveryOptionOfTheTableAndItsAbbreviations) {
                 continue;
             const std::string spelled = row.valueName.empty() ? name : name + "=1";
             const Invocation before = Read({spelled, "r", "o", "D"});
+            // An undo takes no arguments.
             const Action wanted = row.kind == OptionKind::Help      ? Action::Help
                                   : row.kind == OptionKind::Version ? Action::Version
+                                  : row.kind == OptionKind::Undo    ? Action::UsageError
                                                                     : Action::Run;
             EXPECT_EQ(before.action, wanted) << spelled;
             const Invocation after = Read({"r", "o", "D", spelled});

@@ -29,7 +29,7 @@ TEST(RunReport, LinesFromSeveralThreadsArriveWhole) {
             threads.emplace_back([&, t] {
                 const std::string path = "/tree/" + std::string(40, static_cast<char>('a' + t));
                 for (int i = 0; i < kLines; ++i) {
-                    report.NotRenamed(path, kTaken);
+                    report.NotDone({Operation::Rename, path, kTaken});
                     report.Renamed(path, path + "-new");
                 }
             });
@@ -56,11 +56,11 @@ TEST(RunReport, TheOutcomeIsTheHeaviestMet) {
     RunReport report("kalvix", errors);
     report.Renamed("/a", "/b");
     EXPECT_EQ(report.Outcome(), RunOutcome::Complete);
-    report.NotListed("/d", kTaken);
+    report.NotDone({Operation::List, "/d", kTaken});
     EXPECT_EQ(report.Outcome(), RunOutcome::PassedOver);
     report.Failed(std::runtime_error("broken"));
     EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
-    report.NotRenamed("/e", kTaken);
+    report.NotDone({Operation::Rename, "/e", kTaken});
     report.Met(RunOutcome::Complete);
     EXPECT_EQ(report.Outcome(), RunOutcome::InOutError);
     EXPECT_EQ(report.WriteError(), 0);
@@ -86,7 +86,7 @@ TEST(RunReport, TheStatusLineMakesWayForLinesAndTheSummary) {
     report.Renamed("/t/Ель", "/t/El");
     report.DrawProgress(80);
     report.DrawProgress(80);
-    report.NotRenamed("/t/Мат", NameTakenError());
+    report.NotDone({Operation::Rename, "/t/Мат", NameTakenError()});
     report.Examined("/t/Мат", 2);
     report.DrawProgress(80);
     report.EndProgress();
@@ -125,7 +125,7 @@ TEST(RunReport, ProgressFromSeveralThreadsWhileTheLineIsRedrawn) {
                     report.Examined(path, 2);
                     report.Renamed(path, path + "-new");
                     if (i % 100 == 0)
-                        report.NotRenamed(path, NameTakenError());
+                        report.NotDone({Operation::Rename, path, NameTakenError()});
                     if (i % 500 == 0)
                         std::this_thread::sleep_for(ProgressTicker::kPeriod);
                 }

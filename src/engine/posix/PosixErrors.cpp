@@ -51,6 +51,10 @@ std::string SystemErrorText(const SystemError& error) {
     return std::strerror(error.native);
 }
 
+SystemError NotSupportedError() {
+    return SystemErrorFromErrno(ENOTSUP);
+}
+
 SystemError NameTakenError() {
     return SystemErrorFromErrno(EEXIST);
 }

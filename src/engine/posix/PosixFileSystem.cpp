@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -121,7 +123,7 @@ SystemError ReadEntries(int fd, Listing& out) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             // Linux has no hidden attribute; a dot name is what its tools hide.
             out.Add(entry->d_name, KindOf(fd, entry->d_type, entry->d_name),
-                    entry->d_name[0] == '.');
+                    entry->d_name[0] == '.', entry->d_ino);
             at += entry->d_reclen;
         }
     }
@@ -195,6 +197,44 @@ SystemError RenameIn(int fd, std::string_view from, std::string_view to, std::st
     return RenameWithoutNoReplace(fd, fromBuffer.c_str(), toBuffer.c_str());
 }
 
+SystemError IdentifyIn(int fd, std::string_view name, std::string& buffer, EntryIdentity& out) {
+    buffer.assign(name);
+    struct stat st;
+    if (fstatat(fd, buffer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    out = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {};
+}
+
+// What a rename in the directory at `fd` would be refused for whatever the entry: a
+// read-only file system, or a directory this user may not write or search. The kernel
+// checks them in that order.
+SystemError ForeseeInDirectory(int fd) {
+    struct statvfs volume;
+    if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return SystemErrorFromErrno(EROFS);
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return LastError();
+    return {};
+}
+
+// True when a rename in the sticky directory at `fd` needs this user to own the entry:
+// in a sticky directory only the owner of the entry or of the directory, or root, may.
+bool StickyForOthers(int fd) {
+    struct stat directory;
+    const uid_t user = geteuid();
+    return user != 0 && fstat(fd, &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+           directory.st_uid != user;
+}
+
+SystemError ForeseeSticky(int fd, std::string_view name, std::string& buffer) {
+    buffer.assign(name);
+    struct stat entry;
+    if (fstatat(fd, buffer.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != geteuid())
+        return SystemErrorFromErrno(EPERM);
+    return {};
+}
+
 // Opens the subdirectory `name` of `fd` to enter it, never through a link. Returns the
 // descriptor, or -1 with `error` set, or -1 without an error for a link.
 int OpenChild(int fd, const std::string& name, bool& readable, SystemError& error) {
@@ -244,31 +284,38 @@ std::unordered_set<Identity, IdentityHash> AncestorsOf(int fd, Identity identity
     return ancestors;
 }
 
+// What the directories of one tree share: its top, and the directories that hold the top,
+// found when the top opens its first subdirectory and never changed after. A directory
+// that is one of them is never entered again (a bind mount of the tree inside itself).
+class Tree {
+  public:
+    explicit Tree(Identity top) : top_(top) {}
+
+    // Called by the top, open at `fd`, before it opens a subdirectory.
+    void FindHolders(int fd) {
+        std::call_once(found_, [&] { holders_ = AncestorsOf(fd, top_); });
+    }
+    bool Holds(Identity identity) const { return identity == top_ || holders_.contains(identity); }
+
+  private:
+    Identity top_;
+    std::once_flag found_;
+    std::unordered_set<Identity, IdentityHash> holders_;
+};
+
 // Named apart from the member function below, which would hide it.
 using FileIdentity = Identity;
 
-// A directory of a walk of several threads. All it shares with the others of its tree is
-// what never changes: the directories that hold the tree.
-class PosixDetachedDirectory final : public DetachedDirectory {
+class PosixDirectory final : public Directory {
   public:
-    using Holders = std::unordered_set<FileIdentity, IdentityHash>;
+    // Takes over `fd`; the top of its tree when `top`.
+    PosixDirectory(std::shared_ptr<Tree> tree, bool top, int fd, bool readable,
+                   FileIdentity identity)
+        : tree_(std::move(tree)), top_(top), fd_(fd), readable_(readable), identity_(identity) {}
 
-    PosixDetachedDirectory(std::shared_ptr<const Holders> holders, int fd, bool readable,
-                           FileIdentity identity)
-        : holders_(std::move(holders)), fd_(fd), readable_(readable), identity_(identity) {}
-
-    ~PosixDetachedDirectory() override {
+    ~PosixDirectory() override {
         if (fd_ >= 0)
             close(fd_);
-    }
-
-    SystemError CheckEnterable() override {
-        // What fchdir asks of a directory, searching it, is what resolving "." in it asks.
-        const int fd = openat(fd_, ".", kPathFlags);
-        if (fd < 0)
-            return LastError();
-        close(fd);
-        return {};
     }
 
     SystemError List(Listing& out) override {
@@ -286,9 +333,30 @@ class PosixDetachedDirectory final : public DetachedDirectory {
         return RenameIn(fd_, from, to, from_, to_);
     }
 
-    DetachedOpened OpenSubdirectory(std::string_view name) override {
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        return IdentifyIn(fd_, name, from_, out);
+    }
+
+    // What is known of the directory is found at its first rename.
+    SystemError ForeseeRename(std::string_view name) override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        if (!foreseen_) {
+            foreseen_ = ForeseeInDirectory(fd_);
+            sticky_ = StickyForOthers(fd_);
+        }
+        if (*foreseen_ || !sticky_)
+            return *foreseen_;
+        return ForeseeSticky(fd_, name, from_);
+    }
+
+    Opened OpenSubdirectory(std::string_view name) override {
         if (fd_ < 0)
             return {nullptr, SystemErrorFromErrno(EBADF)};
+        if (top_)
+            tree_->FindHolders(fd_);
         name_.assign(name);
         bool readable = false;
         SystemError error;
@@ -296,12 +364,27 @@ class PosixDetachedDirectory final : public DetachedDirectory {
         if (child < 0)
             return {nullptr, error};
         const std::optional<FileIdentity> identity = IdentityOf(child);
-        if (!identity || holders_->contains(*identity)) {
+        if (!identity || tree_->Holds(*identity)) {
             error = identity ? SystemError{} : LastError();
             close(child);
             return {nullptr, error};
         }
-        return {std::make_unique<PosixDetachedDirectory>(holders_, child, readable, *identity), {}};
+        return {std::make_unique<PosixDirectory>(tree_, false, child, readable, *identity), {}};
+    }
+
+    SystemError CheckEnterable() override {
+        // What fchdir asks of a directory, searching it, is what resolving "." in it asks;
+        // a stat of it takes no descriptor, which a walk short of them may not have.
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        struct stat st;
+        return fstatat(fd_, ".", &st, 0) == 0 ? SystemError{} : LastError();
+    }
+
+    SystemError MakeCurrent() override {
+        if (fd_ < 0)
+            return SystemErrorFromErrno(EBADF);
+        return fchdir(fd_) == 0 ? SystemError{} : LastError();
     }
 
     DirectoryIdentity Identity() const override {
@@ -315,313 +398,56 @@ class PosixDetachedDirectory final : public DetachedDirectory {
         fd_ = -1;
     }
 
-    SystemError TakeBackFrom(DetachedDirectory& child) override {
-        const int childFd = static_cast<PosixDetachedDirectory&>(child).fd_;
-        const int fd = childFd >= 0 ? openat(childFd, "..", kPathFlags) : -1;
+    SystemError TakeBack(Directory& from, std::string_view name) override {
+        const int fromFd = static_cast<PosixDirectory&>(from).fd_;
+        if (fromFd < 0)
+            return SystemErrorFromErrno(EBADF);
+        name_.assign(name);
+        const int fd = openat(fromFd, name_.c_str(), kPathFlags | O_NOFOLLOW);
         if (fd < 0)
-            return childFd >= 0 ? LastError() : SystemErrorFromErrno(EBADF);
+            return LastError();
         if (IdentityOf(fd) != identity_) {
             close(fd);
             return SystemErrorFromErrno(ENOENT);  // moved away meanwhile
         }
+        if (fd_ >= 0)
+            close(fd_);
         fd_ = fd;
         readable_ = false;
         return {};
     }
 
   private:
-    std::shared_ptr<const Holders> holders_;
+    std::shared_ptr<Tree> tree_;
+    bool top_;
     int fd_;
-    bool readable_;
-    bool read_ = false;
+    bool readable_;      // open for reading, not by O_PATH
+    bool read_ = false;  // listed through fd_ before
     FileIdentity identity_;
-    std::string name_, from_, to_;  // names as C strings, kept for the next one
+    std::string name_, from_, to_;         // names as C strings, kept for the next one
+    std::optional<SystemError> foreseen_;  // what a dry run knows every rename here meets
+    bool sticky_ = false;                  // and whether each entry's owner counts too
 };
-
-}  // namespace
-
-class PosixDirectory;
-
-// The open directories in the order they were opened (outermost first, as a walk opens
-// them), and how many of them may hold a descriptor. Those that gave theirs up come
-// first: a walk gives up the outermost and takes back each one as it comes back to it.
-class DescriptorBudget {
-  public:
-    explicit DescriptorBudget(std::optional<std::size_t> fixed) : fixed_(fixed) {}
-
-    // Returns the directory's place in the order.
-    std::size_t Opened(PosixDirectory& directory);
-    void Closed(std::size_t place);
-    void DescriptorTaken(std::size_t place) {
-        ++held_;
-        firstHeld_ = std::min(firstHeld_, place);
-    }
-    void DescriptorGiven() { --held_; }
-
-  private:
-    void Renumber();
-
-    std::optional<std::size_t> fixed_;
-    std::size_t limit_ = 1;
-    std::size_t held_ = 0;
-    std::size_t firstHeld_ = 0;  // every directory before it has given up its descriptor
-    std::vector<PosixDirectory*> open_;
-};
-
-class PosixDirectory final : public OpenDirectory {
-  public:
-    // Takes over `fd`. `name` is the name within `parent`, or the path of a directory
-    // opened by its path.
-    PosixDirectory(std::shared_ptr<DescriptorBudget> budget, PosixDirectory* parent,
-                   std::string name, int fd, bool readable, Identity identity)
-        : budget_(std::move(budget)),
-          parent_(parent),
-          name_(std::move(name)),
-          fd_(fd),
-          readable_(readable),
-          identity_(identity) {
-        if (parent_ != nullptr)
-            ++parent_->children_;
-        top_ = parent_ != nullptr ? parent_->top_ : this;
-        top_->walked_.insert(identity_);
-        place_ = budget_->Opened(*this);
-    }
-
-    ~PosixDirectory() override {
-        if (parent_ != nullptr) {
-            --parent_->children_;
-            // The only moment the parent can be found again in one step: "..".
-            if (parent_->fd_ < 0 && fd_ >= 0)
-                parent_->TakeBack(openat(fd_, "..", kPathFlags));
-        }
-        if (fd_ >= 0) {
-            close(fd_);
-            budget_->DescriptorGiven();
-        }
-        top_->walked_.erase(top_->walked_.find(identity_));
-        budget_->Closed(place_);
-    }
-
-    SystemError MakeCurrent() override {
-        SystemError error;
-        const int fd = Fd(error);
-        if (fd < 0)
-            return error;
-        return fchdir(fd) == 0 ? SystemError{} : LastError();
-    }
-
-    SystemError List(Listing& out) override {
-        out.Clear();
-        SystemError error;
-        const int fd = Fd(error);
-        if (fd < 0)
-            return error;
-        // A descriptor read once reads from its start again only after a seek.
-        const bool readable = readable_ && (!read_ || lseek(fd, 0, SEEK_SET) == 0);
-        read_ = read_ || readable;
-        return ListAt(fd, readable, out);
-    }
-
-    SystemError Rename(std::string_view from, std::string_view to) override {
-        SystemError error;
-        const int fd = Fd(error);
-        if (fd < 0)
-            return error;
-        return RenameIn(fd, from, to, from_, to_);
-    }
-
-    Opened OpenSubdirectory(std::string_view name) override {
-        SystemError error;
-        const int fd = Fd(error);
-        if (fd < 0)
-            return {nullptr, error};
-        std::string childName(name);
-        bool readable = false;
-        const int child = OpenChild(fd, childName, readable, error);
-        if (child < 0)
-            return {nullptr, error};
-        const std::optional<Identity> identity = IdentityOf(child);
-        if (!identity || HoldsTheTree(*identity)) {
-            error = identity ? SystemError{} : LastError();
-            close(child);
-            return {nullptr, error};
-        }
-        return {std::make_unique<PosixDirectory>(budget_, this, std::move(childName), child,
-                                                 readable, *identity),
-                {}};
-    }
-
-    bool HoldsDescriptor() const { return fd_ >= 0; }
-    void MovePlace(std::size_t place) { place_ = place; }
-
-    // Gives up the descriptor to stay within the budget; only a directory with open
-    // subdirectories can, since coming back from one finds it again.
-    bool GiveUpDescriptor() {
-        if (fd_ < 0 || children_ == 0)
-            return false;
-        close(fd_);
-        fd_ = -1;
-        budget_->DescriptorGiven();
-        return true;
-    }
-
-  private:
-    // The descriptor, opened again if it was given up.
-    int Fd(SystemError& error) {
-        if (fd_ < 0 && !lost_)
-            FindAgain();
-        if (fd_ < 0)
-            error = lost_;
-        return fd_;
-    }
-
-    // Keeps `fd` when it is this directory; true when it was.
-    bool TakeBack(int fd) {
-        if (fd < 0)
-            return false;
-        if (IdentityOf(fd) != identity_) {
-            close(fd);
-            return false;
-        }
-        fd_ = fd;
-        readable_ = false;
-        budget_->DescriptorTaken(place_);
-        return true;
-    }
-
-    // Opens this directory again from the nearest enclosing one that holds a descriptor,
-    // name by name, each checked to be the directory that was there.
-    void FindAgain() {
-        std::vector<PosixDirectory*> chain;
-        PosixDirectory* base = this;
-        for (; base != nullptr && base->fd_ < 0; base = base->parent_)
-            chain.push_back(base);
-        int fd = base != nullptr ? base->fd_ : AT_FDCWD;
-        bool own = false;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            PosixDirectory& step = **it;
-            const int flags = kPathFlags | (step.parent_ != nullptr ? O_NOFOLLOW : 0);
-            const int next = openat(fd, step.name_.c_str(), flags);
-            const int openError = errno;
-            if (own)
-                close(fd);
-            if (next < 0) {
-                lost_ = SystemErrorFromErrno(openError);
-                return;
-            }
-            if (IdentityOf(next) != step.identity_) {
-                close(next);
-                lost_ = SystemErrorFromErrno(ENOENT);
-                return;
-            }
-            fd = next;
-            own = true;
-        }
-        fd_ = fd;
-        readable_ = false;
-        budget_->DescriptorTaken(place_);
-    }
-
-    // True when `identity` is one of the directories being walked, or one that holds the
-    // first of them: a bind mount of the tree inside itself, entered again, would lead
-    // through the tree again and above it out of it.
-    bool HoldsTheTree(Identity identity) {
-        if (top_->walked_.contains(identity))
-            return true;
-        if (!top_->ancestors_) {
-            SystemError ignored;
-            const int fd = top_->Fd(ignored);
-            top_->ancestors_ = fd >= 0 ? AncestorsOf(fd, top_->identity_)
-                                       : std::unordered_set<Identity, IdentityHash>();
-        }
-        return top_->ancestors_->contains(identity);
-    }
-
-    std::shared_ptr<DescriptorBudget> budget_;
-    PosixDirectory* parent_;
-    std::string name_;
-    int fd_;
-    bool readable_;          // open for reading, not by O_PATH
-    bool read_ = false;      // listed through fd_ before
-    std::string from_, to_;  // the names of a rename as C strings, kept for the next one
-    Identity identity_;
-    std::size_t children_ = 0;
-    std::size_t place_ = 0;          // in the budget's order
-    PosixDirectory* top_ = nullptr;  // the outermost of the open directories it is in
-    SystemError lost_;               // why the descriptor could not be had again
-    // Of the outermost directory only: the open directories it holds, and the directories
-    // that hold it, found when first needed.
-    std::unordered_multiset<Identity, IdentityHash> walked_;
-    std::optional<std::unordered_set<Identity, IdentityHash>> ancestors_;
-};
-
-std::size_t DescriptorBudget::Opened(PosixDirectory& directory) {
-    if (open_.empty()) {
-        limit_ = fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
-        firstHeld_ = 0;
-    }
-    open_.push_back(&directory);
-    ++held_;
-    for (; held_ > limit_ && firstHeld_ + 1 < open_.size(); ++firstHeld_)
-        if (!open_[firstHeld_]->GiveUpDescriptor() && open_[firstHeld_]->HoldsDescriptor())
-            break;  // one without open subdirectories could not be found again
-    return open_.size() - 1;
-}
-
-void DescriptorBudget::Closed(std::size_t place) {
-    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(place));
-    if (place < open_.size())
-        Renumber();  // not the innermost: a rare order, never a walk's
-    firstHeld_ = std::min(firstHeld_, open_.size());
-}
-
-void DescriptorBudget::Renumber() {
-    for (std::size_t i = 0; i < open_.size(); ++i)
-        open_[i]->MovePlace(i);
-    firstHeld_ = 0;
-}
-
-PosixFileSystem::PosixFileSystem() : budget_(std::make_shared<DescriptorBudget>(std::nullopt)) {}
-
-PosixFileSystem::PosixFileSystem(std::size_t descriptors)
-    : budget_(std::make_shared<DescriptorBudget>(descriptors)), fixed_(descriptors) {}
-
-namespace {
-
-// The directory at `path` opened to be entered, and what it is; a descriptor below 0 and
-// the error when it cannot be.
-struct OpenedTop {
-    int fd = -1;
-    bool readable = false;
-    Identity identity{};
-    SystemError error;
-};
-
-OpenedTop OpenTop(const std::string& path) {
-    OpenedTop top;
-    top.fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, top.readable);
-    if (top.fd < 0) {
-        top.error = LastError();
-        return top;
-    }
-    if (const std::optional<Identity> identity = IdentityOf(top.fd)) {
-        top.identity = *identity;
-        return top;
-    }
-    top.error = LastError();
-    close(top.fd);
-    top.fd = -1;
-    return top;
-}
 
 }  // namespace
 
 Opened PosixFileSystem::Open(const std::string& path) {
-    const OpenedTop top = OpenTop(path);
-    if (top.fd < 0)
-        return {nullptr, top.error};
-    return {std::make_unique<PosixDirectory>(budget_, nullptr, path, top.fd, top.readable,
-                                             top.identity),
+    bool readable = false;
+    const int fd = OpenToEnter(AT_FDCWD, path.c_str(), 0, readable);
+    if (fd < 0)
+        return {nullptr, LastError()};
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || st.st_nlink == 0) {
+        // A directory removed while open, as a working directory can be, holds nothing
+        // and can hold nothing: it is no longer there.
+        const SystemError error = known ? SystemErrorFromErrno(ENOENT) : LastError();
+        close(fd);
+        return {nullptr, error};
+    }
+    const Identity identity{st.st_dev, st.st_ino};
+    return {std::make_unique<PosixDirectory>(std::make_shared<Tree>(identity), true, fd, readable,
+                                             identity),
             {}};
 }
 
@@ -645,22 +471,13 @@ std::vector<Volume> PosixFileSystem::Volumes() {
     return MountedVolumes();
 }
 
-DetachedOpened PosixFileSystem::OpenDetached(const std::string& path) {
-    const OpenedTop top = OpenTop(path);
-    if (top.fd < 0)
-        return {nullptr, top.error};
-    // A directory that is the tree or holds it is never entered again (a bind mount of
-    // the tree inside itself).
-    auto holders =
-        std::make_shared<PosixDetachedDirectory::Holders>(AncestorsOf(top.fd, top.identity));
-    holders->insert(top.identity);
-    return {std::make_unique<PosixDetachedDirectory>(std::move(holders), top.fd, top.readable,
-                                                     top.identity),
-            {}};
+std::size_t PosixFileSystem::DescriptorBudget() {
+    return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
 }
 
-std::size_t PosixFileSystem::DetachedBudget() {
-    return fixed_ ? std::max<std::size_t>(*fixed_, 1) : BudgetFromLimit();
+SystemError RenameWithoutReplacing(int directoryFd, std::string_view from, std::string_view to) {
+    std::string fromBuffer, toBuffer;
+    return RenameIn(directoryFd, from, to, fromBuffer, toBuffer);
 }
 
 }  // namespace kalvix

@@ -19,6 +19,10 @@ SystemError LastSystemError() {
     return SystemErrorFromCode(GetLastError());
 }
 
+SystemError NotSupportedError() {
+    return SystemErrorFromCode(ERROR_NOT_SUPPORTED);
+}
+
 SystemError NameTakenError() {
     return SystemErrorFromCode(ERROR_ALREADY_EXISTS);
 }

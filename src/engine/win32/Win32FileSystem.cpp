@@ -48,7 +48,7 @@ std::wstring FullPath(const std::wstring& path) {
     }
 }
 
-class Win32Directory final : public OpenDirectory {
+class Win32Directory final : public Directory {
   public:
     explicit Win32Directory(std::wstring path) : path_(std::move(path)) {
         // "C:\" keeps its separator: alone, "C:" names the drive's current directory.
@@ -60,6 +60,14 @@ class Win32Directory final : public OpenDirectory {
         const std::wstring current = path_.back() == L'\\' ? path_ : path_ + L'\\';
         return SetCurrentDirectoryW(current.c_str()) ? SystemError{} : LastSystemError();
     }
+
+    // Whether a directory held by its path can be entered is known by entering it.
+    SystemError CheckEnterable() override { return MakeCurrent(); }
+
+    // Held by its path: no identity known, nothing to give up or take back.
+    DirectoryIdentity Identity() const override { return {}; }
+    void GiveUpDescriptor() override {}
+    SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
     SystemError List(Listing& out) override {
         out.Clear();

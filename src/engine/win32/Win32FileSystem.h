@@ -14,6 +14,8 @@ class Win32FileSystem final : public FileSystem {
     SystemError FindDirectory(const std::string& path) override;
     // Every logical drive, "C:\" and so on, with its label where it has a medium.
     std::vector<Volume> Volumes() override;
+    // A directory holds no handle while it is not used.
+    std::size_t DescriptorBudget() override { return std::size_t{1} << 20; }
 };
 
 }  // namespace kalvix

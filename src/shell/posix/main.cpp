@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +20,14 @@
 #include "ErrorReport.h"
 #include "HeadlessHost.h"
 #include "InOutError.h"
+#include "JournalWriter.h"
+#include "PathRules.h"
 #include "PosixFileSystem.h"
+#include "PosixRestore.h"
 #include "ProgramVersion.h"
 #include "RunReport.h"
+#include "SystemErrors.h"
+#include "UndoRun.h"
 #include "Usage.h"
 #include "WindowLoader.h"
 
@@ -113,6 +120,40 @@ class Progress {
     std::optional<kalvix::ProgressTicker> ticker_;
 };
 
+// The journal a run asked for, created before anything is walked; null, with the status to
+// exit with, when it cannot be. An existing file is a usage error.
+std::unique_ptr<kalvix::JournalWriter> StartJournal(const kalvix::Invocation& invocation,
+                                                    const std::string& title,
+                                                    const std::string& startDirectory,
+                                                    std::optional<int>& status) {
+    const std::string& path = invocation.options.journal;
+    // A directory that names no path fails the run before it walks.
+    const std::string top =
+        kalvix::ResolvePath(kalvix::ParamStr(invocation.items, 3), startDirectory);
+    if (path.empty() || top.empty())
+        return nullptr;
+    const kalvix::JournalHeader header{KALVIX_VERSION, kalvix::JournalTime(std::time(nullptr)),
+                                       top};
+    kalvix::SystemError error;
+    std::unique_ptr<kalvix::JournalWriter> journal =
+        kalvix::JournalWriter::Create(path, header, error);
+    if (journal)
+        return journal;
+    if (error.native == EEXIST) {
+        kalvix::Invocation problem = invocation;
+        problem.problem = kalvix::UsageProblem::JournalExists;
+        problem.offending = path;
+        problem.option = kalvix::MatchOption("journal").front();
+        std::cerr << kalvix::UsageErrorText(title, problem);
+        status = kalvix::ExitStatus(kalvix::RunOutcome::UsageError);
+    } else {
+        std::cerr << title << ": " << kalvix::PathForLine(path) << ": "
+                  << kalvix::SystemErrorText(error) << '\n';
+        status = kalvix::ExitStatus(kalvix::RunOutcome::InOutError);
+    }
+    return nullptr;
+}
+
 // The run of a command line, made without the window, which opens only to show how it
 // failed; then the window's session decides the exit status, which is returned. A dry run
 // walks the real tree through a file system that renames nothing, and never opens the window.
@@ -123,11 +164,31 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                                     : static_cast<kalvix::FileSystem&>(system);
+    // The run stays in the working directory and opens a relative directory from there; the
+    // journal names the directory by its full path, for an undo from anywhere.
     const std::string startDirectory = kalvix::StartDirectory(fileSystem);
     kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
+    std::optional<int> status;
+    const std::unique_ptr<kalvix::JournalWriter> journal =
+        StartJournal(invocation, title, startDirectory, status);
+    if (status)
+        return status;
+    report.SetJournal(journal.get());
+    // What was recorded reaches the disk however the run ends.
+    const auto finishJournal = [&] {
+        if (!journal)
+            return;
+        if (const kalvix::SystemError error = journal->Finish()) {
+            std::cerr << title << ": " << kalvix::PathForLine(journal->Path()) << ": "
+                      << kalvix::SystemErrorText(error) << '\n';
+            report.Met(kalvix::RunOutcome::InOutError);
+        }
+    };
     try {
-        kalvix::PerformCommandLine(invocation.items, startDirectory, fileSystem, host);
+        kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
+        finishJournal();
     } catch (const std::exception& error) {
+        finishJournal();
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
         if (!options.dryRun && !options.noWindow && DisplayNamed()) {
@@ -157,6 +218,17 @@ int main(int argc, char** argv) {
         case Action::Window: {
             kalvix::PosixFileSystem fileSystem;
             return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), nullptr);
+        }
+        case Action::Undo: {
+            const kalvix::ProgramOptions& options = invocation.options;
+            kalvix::PosixRestoreFileSystem fileSystem;
+            const int status = kalvix::RunUndo({options.undo, options.dryRun, options.verbose},
+                                               title, fileSystem, std::cout, std::cerr);
+            if (std::cout.flush(); !std::cout) {
+                std::cerr << title << ": write error: " << std::strerror(errno) << '\n';
+                return ExitStatus(RunOutcome::InOutError);
+            }
+            return status;
         }
         case Action::Run:
             break;

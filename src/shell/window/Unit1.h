@@ -78,7 +78,8 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     kalvix::WalkOptions Options() override;
     void SetOptions(const kalvix::WalkOptions& options) override;
     void SelectDriveOf(const std::string& directory) override;
-    void SelectDirectory(const std::string& directory) override;
+    void SelectDirectory(const std::string& directory,
+                         std::unique_ptr<kalvix::Directory> opened = nullptr) override;
     // Raises the failure of the run that was made before the window.
     void ClickStart() override;
 

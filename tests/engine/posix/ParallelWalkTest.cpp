@@ -213,5 +213,28 @@ TEST(ParallelWalkMounts, ADirectoryMetTwiceIsWalkedSequentiallyTheTreeInsideItse
     }
 }
 
+// A directory of the tree mounted inside itself: the scan meets it again and leaves the
+// walk to the sequential one, which never enters it a second time.
+TEST(ParallelWalkMounts, ADirectoryMountedInsideItselfEndsTheScan) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    TempTree tree;
+    tree.File("Один/Файл");
+    tree.Dir("Один/внутри");
+    testing::BindMounts mounts;
+    mounts.Bind(tree.Path("Один"), tree.Path("Один/внутри"));
+    RecordingHost host;
+    host.noRename = true;
+    host.noEnter = false;
+    PosixFileSystem fileSystem;
+    EXPECT_EQ(ProcessDirectoryInParallel(tree.Root(), host, fileSystem, nullptr, 8),
+              WalkMode::Sequential);
+    EXPECT_TRUE(fs::exists(tree.Path("Один/Faiyl")));
+    EXPECT_TRUE(host.Shown(tree.Path("Один/внутри")));
+    EXPECT_FALSE(host.Shown(tree.Path("Один/внутри/Faiyl")));
+}
+
 }  // namespace
 }  // namespace kalvix

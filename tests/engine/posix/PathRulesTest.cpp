@@ -31,6 +31,12 @@ TEST(PathRules, HowPathsAreWritten) {
     EXPECT_FALSE(IsAbsolutePath("x/y"));
     EXPECT_EQ(DirectoryPath(""), "/");
     EXPECT_EQ(DirectoryPath("/tmp"), "/tmp");
+    // One rule for every trailing separator; the root's path is empty, as "/" + name reads.
+    for (const char* path : {"/tmp", "/tmp/", "/tmp//"})
+        EXPECT_EQ(WithoutTrailingSeparators(path), "/tmp") << path;
+    EXPECT_EQ(WithoutTrailingSeparators("./"), ".");
+    EXPECT_EQ(WithoutTrailingSeparators("/"), "");
+    EXPECT_EQ(WithoutTrailingSeparators("//"), "");
     EXPECT_EQ(ChildPath("/", "a"), "/a");
     EXPECT_EQ(ChildPath("/tmp", "a"), "/tmp/a");
     EXPECT_EQ(LastComponent("/usr/bin/kalvix"), "kalvix");

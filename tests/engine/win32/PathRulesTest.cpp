@@ -45,6 +45,9 @@ TEST(PathRules, HowPathsAreWritten) {
     EXPECT_FALSE(IsAbsolutePath("/x"));
     EXPECT_EQ(DirectoryPath("C:"), "C:\\");
     EXPECT_EQ(DirectoryPath("C:\\Music"), "C:\\Music");
+    for (const char* path : {"C:\\Music\\", "C:\\Music/", "C:\\Music\\\\"})
+        EXPECT_EQ(WithoutTrailingSeparators(path), "C:\\Music") << path;
+    EXPECT_EQ(DirectoryPath(WithoutTrailingSeparators("C:\\")), "C:\\");
     EXPECT_EQ(ChildPath("C:\\", "a"), "C:\\a");
     EXPECT_EQ(ChildPath("C:\\Music", "a"), "C:\\Music\\a");
     EXPECT_EQ(LastComponent("C:\\Tools\\kalvix.exe"), "kalvix.exe");

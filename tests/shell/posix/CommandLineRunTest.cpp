@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,39 @@ TEST(CommandLineRun, ArgumentsAsTheShellHandsThemOver) {
     EXPECT_TRUE(tree.Entries().contains("YOzh"));
 }
 
+// A working directory whose path is longer than PATH_MAX, made step by step as the system
+// allows: a relative directory is opened from it all the same, never through a full path
+// the system would refuse, and the lines name each entry by the path as it was given.
+TEST(CommandLineRun, ARelativeDirectoryUnderAWorkingDirectoryPastThePathLimit) {
+    TempTree tree;
+    const std::string script = R"sh(
+        level=$(printf 'd%.0s' $(seq 120))
+        for i in $(seq 40); do mkdir "$level" && cd "$level" || exit 99; done
+        [ "$(pwd | wc -c)" -gt "$(getconf PATH_MAX /)" ] || exit 98
+        mkdir -p 'Дир/Папка' && : > 'Дир/Ёж' && : > 'Кот' || exit 97
+        "$1" --verbose r o 'Дир'; echo "status $?"
+        "$1" --verbose r o .; echo "status $?"
+        find . -mindepth 1 | LC_ALL=C sort
+        cd "$2" && rm -rf "$level")sh";
+    const Result result = RunCommand(
+        {"/bin/bash", "-c", script, "bash", KALVIX_EXECUTABLE, tree.Root()}, tree.Root());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    const auto status = std::find(lines.begin(), lines.end(), "status 0");
+    ASSERT_NE(status, lines.end()) << result.out;
+    const auto second = std::find(status + 1, lines.end(), "status 0");
+    ASSERT_NE(second, lines.end()) << result.out;
+    EXPECT_EQ(Entries(lines.begin(), status),
+              (Entries{"Дир/Ёж -> Дир/YOzh", "Дир/Папка -> Дир/Papka"}));
+    EXPECT_EQ(Entries(status + 1, second), (Entries{"./Кот -> ./Kot", "./Дир -> ./Dir"}));
+    EXPECT_EQ(std::vector<std::string>(second + 1, lines.end()),
+              (std::vector<std::string>{"./Dir", "./Dir/Papka", "./Dir/YOzh", "./Kot"}));
+}
+
 // With the working directory removed, a relative directory names nothing: read from "/"
 // it would name another directory.
 TEST(CommandLineRun, ARelativeDirectoryWhenTheWorkingDirectoryIsGoneIsAnError) {
@@ -244,7 +278,17 @@ TEST(CommandLineRun, UsageErrorsSayWhatIsWrong) {
         {{"--help=x", "-r", "-o", "/tmp"}, "kalvix: option '--help' doesn't allow an argument"},
         {{"--ver", "-r", "-o", "/tmp"},
          "kalvix: option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
-        {{"--jo"}, "kalvix: option '--jobs' requires an argument"},
+        {{"--job"}, "kalvix: option '--jobs' requires an argument"},
+        {{"--jo"}, "kalvix: option '--jo' is ambiguous; possibilities: '--jobs' '--journal'"},
+        {{"--journal"}, "kalvix: option '--journal' requires an argument"},
+        {{"--journal=", "r", "o", "/tmp"}, "kalvix: --journal wants a file name, not ''"},
+        {{"--journal", "j", "--dry-run", "r", "o", "/tmp"},
+         "kalvix: option '--journal' cannot go with '--dry-run'"},
+        {{"--undo", "j", "--journal=k"}, "kalvix: option '--undo' cannot go with '--journal'"},
+        {{"--undo", "j", "--jobs", "2"}, "kalvix: option '--undo' cannot go with '--jobs'"},
+        {{"--undo", "j", "r", "o", "/tmp"},
+         "kalvix: option '--undo' takes no OPTION1 OPTION2 DIRECTORY: 'r'"},
+        {{"--journal", "j"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--journal'"},
         {{"r", "o", "/tmp", "--dry-run"},
          "kalvix: '--dry-run' is a program option: put it before OPTION1"},
         {{"--dry-run"}, "kalvix: missing OPTION1 OPTION2 DIRECTORY for '--dry-run'"},
@@ -355,14 +399,16 @@ TEST(CommandLineRun, HelpAndVersion) {
         "\nOPTION1 addresses ",
         "\n  kalvix -r -o DIR   rename the files directly in DIR only\n",
         "\nProgram options, before OPTION1:\n",
-        "\n      --dry-run  ",
-        "\n      --verbose  ",
-        "\n      --jobs N   ",
-        "\n      --no-window  ",
-        "\n      --progress   ",
-        "\n  -h, --help       display this help and exit\n",
-        "\n      --version    output version information and exit\n",
-        "\n      --           end the program options",
+        "\n      --dry-run       ",
+        "\n      --verbose       ",
+        "\n      --jobs N        ",
+        "\n      --no-window     ",
+        "\n      --progress      ",
+        "\n      --journal FILE  ",
+        "\n      --undo FILE     ",
+        "\n  -h, --help          display this help and exit\n",
+        "\n      --version       output version information and exit\n",
+        "\n      --              end the program options",
         "\n  kalvix: PATH: not renamed: REASON\n",
         "\nExit status:\n  0  ",
         "\n  3  the run was complete",

@@ -34,36 +34,44 @@ class FakeRefusingFileSystem final : public FileSystem {
     }
     std::vector<Volume> Volumes() override { return real_.Volumes(); }
 
-  private:
-    class Directory final : public OpenDirectory {
-      public:
-        Directory(FakeRefusingFileSystem& owner, std::unique_ptr<OpenDirectory> real,
-                  std::string path)
-            : owner_(owner), real_(std::move(real)), path_(std::move(path)) {}
+    std::size_t DescriptorBudget() override { return real_.DescriptorBudget(); }
 
-        SystemError MakeCurrent() override {
-            if (const auto it = owner_.refused_.find(path_); it != owner_.refused_.end())
-                return {it->second, 0};
-            return real_->MakeCurrent();
+  private:
+    class RefusingDirectory final : public WrappedDirectory {
+      public:
+        RefusingDirectory(FakeRefusingFileSystem& owner, std::unique_ptr<Directory> real,
+                          std::string path)
+            : WrappedDirectory(std::move(real)), owner_(owner), path_(std::move(path)) {}
+
+        SystemError CheckEnterable() override {
+            return Refused() ? Refusal() : WrappedDirectory::CheckEnterable();
         }
-        SystemError List(Listing& out) override { return real_->List(out); }
-        SystemError Rename(std::string_view from, std::string_view to) override {
-            return real_->Rename(from, to);
+        SystemError MakeCurrent() override {
+            return Refused() ? Refusal() : WrappedDirectory::MakeCurrent();
         }
         Opened OpenSubdirectory(std::string_view name) override {
-            return owner_.Wrap(real_->OpenSubdirectory(name), ChildPath(path_, name));
+            child_ = ChildPath(path_, name);
+            return WrappedDirectory::OpenSubdirectory(name);
+        }
+
+      protected:
+        std::unique_ptr<Directory> Wrap(std::unique_ptr<Directory> inner) override {
+            return std::make_unique<RefusingDirectory>(owner_, std::move(inner), child_);
         }
 
       private:
+        bool Refused() const { return owner_.refused_.contains(path_); }
+        SystemError Refusal() const { return {owner_.refused_.at(path_), 0}; }
+
         FakeRefusingFileSystem& owner_;
-        std::unique_ptr<OpenDirectory> real_;
         std::string path_;
+        std::string child_;  // the path of the subdirectory being opened
     };
 
     Opened Wrap(Opened opened, std::string path) {
         if (opened.directory)
-            opened.directory =
-                std::make_unique<Directory>(*this, std::move(opened.directory), std::move(path));
+            opened.directory = std::make_unique<RefusingDirectory>(
+                *this, std::move(opened.directory), std::move(path));
         return opened;
     }
 

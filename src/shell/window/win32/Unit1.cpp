@@ -410,7 +410,8 @@ void TForm1::SelectDriveOf(const std::string& directory) {
     JvDriveCombo1.SetDrive(volumes_.RootOf(directory));
 }
 
-void TForm1::SelectDirectory(const std::string& directory) {
+// The list enters the directory by its path, as it always does; the open one is not needed.
+void TForm1::SelectDirectory(const std::string& directory, std::unique_ptr<kalvix::Directory>) {
     JvDirectoryListBox1.SetDirectory(directory);
 }
 

@@ -83,7 +83,8 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     kalvix::WalkOptions Options() override;
     void SetOptions(const kalvix::WalkOptions& options) override;
     void SelectDriveOf(const std::string& directory) override;
-    void SelectDirectory(const std::string& directory) override;
+    void SelectDirectory(const std::string& directory,
+                         std::unique_ptr<kalvix::Directory> opened = nullptr) override;
     void ClickStart() override;
 
     // The message loop's look at a message before it is dispatched (KeyPreview, the

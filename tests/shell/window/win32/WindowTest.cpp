@@ -442,30 +442,34 @@ class FakeUserDuringRun final : public FileSystem {
         SendInput(2, input, sizeof(INPUT));
     }
 
+    std::size_t DescriptorBudget() override { return real_.DescriptorBudget(); }
+
   private:
-    class Directory final : public OpenDirectory {
+    class Directory final : public WrappedDirectory {
       public:
-        Directory(FakeUserDuringRun& owner, std::unique_ptr<OpenDirectory> real)
-            : owner_(owner), real_(std::move(real)) {}
-        SystemError MakeCurrent() override { return real_->MakeCurrent(); }
-        SystemError List(Listing& out) override { return real_->List(out); }
+        Directory(FakeUserDuringRun& owner, std::unique_ptr<kalvix::Directory> real,
+                  bool top = true)
+            : WrappedDirectory(std::move(real)), owner_(owner), top_(top) {}
         SystemError Rename(std::string_view from, std::string_view to) override {
-            if (!owner_.inputQueued) {
+            if (top_ && !owner_.inputQueued) {
                 owner_.SendClickOnStart();
                 SendF1();
                 // In the queue, unread, as the walk reads no messages.
                 const DWORD waiting = HIWORD(GetQueueStatus(QS_MOUSEBUTTON | QS_KEY));
                 owner_.inputQueued = (waiting & QS_MOUSEBUTTON) && (waiting & QS_KEY);
             }
-            return real_->Rename(from, to);
+            return WrappedDirectory::Rename(from, to);
         }
-        Opened OpenSubdirectory(std::string_view name) override {
-            return real_->OpenSubdirectory(name);
+
+      protected:
+        // The input is queued at the first rename in the top directory.
+        std::unique_ptr<kalvix::Directory> Wrap(std::unique_ptr<kalvix::Directory> inner) override {
+            return std::make_unique<Directory>(owner_, std::move(inner), false);
         }
 
       private:
         FakeUserDuringRun& owner_;
-        std::unique_ptr<OpenDirectory> real_;
+        bool top_;
     };
 
     const TForm1*& form_;

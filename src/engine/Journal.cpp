@@ -1,0 +1,301 @@
+#include "Journal.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+#include "Utf8.h"
+
+namespace kalvix {
+namespace {
+
+constexpr std::string_view kProgram = "program";
+constexpr std::string_view kStarted = "started";
+constexpr std::string_view kTop = "top";
+constexpr std::string_view kRename = "rename";
+constexpr std::string_view kTopDirectory = ".";
+
+// C0 controls, DEL and the C1 controls, which a terminal would read as commands.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+void AppendHex(std::string& out, unsigned char byte) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 0xF]);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The fields of a line, split at its tabs.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+bool ReadNumber(std::string_view text, std::uint64_t& out) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0'))
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// A directory relative to the top: "." for the top, else names joined by "/".
+bool ReadDirectory(std::string_view field, std::string& out) {
+    if (field == kTopDirectory) {
+        out.clear();
+        return true;
+    }
+    if (!UnescapeJournalText(field, out) || out.empty())
+        return false;
+    for (std::string_view rest = out;;) {
+        const std::size_t slash = rest.find('/');
+        if (!IsName(rest.substr(0, slash)))
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+bool ReadRecord(std::string_view line, JournalRecord& record) {
+    const std::vector<std::string_view> fields = Fields(line);
+    return fields.size() == 6 && fields[0] == kRename &&
+           ReadNumber(fields[1], record.identity.device) &&
+           ReadNumber(fields[2], record.identity.inode) &&
+           ReadDirectory(fields[3], record.directory) &&
+           UnescapeJournalText(fields[4], record.from) && IsName(record.from) &&
+           UnescapeJournalText(fields[5], record.to) && IsName(record.to);
+}
+
+// A header line: `key`, a tab and the escaped value.
+bool ReadHeaderLine(std::string_view line, std::string_view key, std::string& value) {
+    const std::vector<std::string_view> fields = Fields(line);
+    return fields.size() == 2 && fields[0] == key && UnescapeJournalText(fields[1], value);
+}
+
+// True for a byte that stands for itself whatever follows it.
+bool IsPlain(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F && byte != '\\';
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    while (!text.empty()) {
+        // Runs of plain bytes and whole characters are copied at once.
+        std::size_t run = 0;
+        while (run < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[run]);
+            if (IsPlain(byte)) {
+                ++run;
+                continue;
+            }
+            if (byte < 0x80)
+                break;
+            // Cyrillic, the common case: a valid pair of bytes, never a control.
+            if ((byte == 0xD0 || byte == 0xD1) && run + 1 < text.size() &&
+                (static_cast<unsigned char>(text[run + 1]) & 0xC0) == 0x80) {
+                run += 2;
+                continue;
+            }
+            const Utf8Char c = DecodeUtf8(text.substr(run));
+            if (c.length == 0 || IsControl(c.codePoint))
+                break;
+            run += c.length;
+        }
+        out.append(text.substr(0, run));
+        text.remove_prefix(run);
+        if (text.empty())
+            return;
+        const Utf8Char c = DecodeUtf8(text);
+        const std::size_t length = c.length == 0 ? 1 : c.length;
+        if (c.length == 0) {
+            AppendHex(out, static_cast<unsigned char>(text[0]));
+        } else if (c.codePoint == U'\\') {
+            out += "\\\\";
+        } else if (c.codePoint == U'\t') {
+            out += "\\t";
+        } else if (c.codePoint == U'\n') {
+            out += "\\n";
+        } else if (c.codePoint == U'\r') {
+            out += "\\r";
+        } else {
+            for (std::size_t i = 0; i < length; ++i)
+                AppendHex(out, static_cast<unsigned char>(text[i]));
+        }
+        text.remove_prefix(length);
+    }
+}
+
+}  // namespace
+
+std::string EscapeJournalText(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+bool UnescapeJournalText(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;  // never written raw
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+            case '\\':
+                out.push_back('\\');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 'x': {
+                const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+                const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+                if (high < 0 || low < 0)
+                    return false;
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string JournalHeaderText(const JournalHeader& header) {
+    std::string text(kJournalFormat);
+    text += ' ';
+    text += std::to_string(kJournalVersion);
+    text += '\n';
+    for (const auto& [key, value] :
+         {std::pair{kProgram, &header.program}, std::pair{kStarted, &header.started},
+          std::pair{kTop, &header.top}}) {
+        text += key;
+        text += '\t';
+        text += EscapeJournalText(*value);
+        text += '\n';
+    }
+    return text;
+}
+
+void AppendJournalRecord(std::string& out, const JournalRecord& record) {
+    AppendJournalRecord(out, record.directory, record.from, record.to, record.identity);
+}
+
+void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
+                         std::string_view to, const EntryIdentity& identity) {
+    out += kRename;
+    out += '\t';
+    out += std::to_string(identity.device);
+    out += '\t';
+    out += std::to_string(identity.inode);
+    out += '\t';
+    if (directory.empty())
+        out += kTopDirectory;
+    else
+        AppendEscaped(out, directory);
+    out += '\t';
+    AppendEscaped(out, from);
+    out += '\t';
+    AppendEscaped(out, to);
+    out += '\n';
+}
+
+JournalContents ReadJournal(std::string_view text) {
+    const std::string_view whole = text;
+    JournalContents contents;
+    const auto fail = [&](JournalProblem problem, std::size_t line) {
+        contents.problem = problem;
+        contents.line = line;
+        contents.records.clear();
+        return contents;
+    };
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            contents.cutShort = true;
+            break;
+        }
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    const std::string format = std::string(kJournalFormat) + ' ';
+    // A run killed as it created the journal leaves it empty, or its first line cut short.
+    const std::string firstLine = format + std::to_string(kJournalVersion) + '\n';
+    if (lines.empty() && std::string_view(firstLine).starts_with(whole))
+        return contents;
+    if (lines.empty() || !lines[0].starts_with(format))
+        return fail(JournalProblem::NotAJournal, 1);
+    contents.found = lines[0].substr(format.size());
+    if (contents.found != std::to_string(kJournalVersion))
+        return fail(JournalProblem::OtherVersion, 1);
+    // A journal cut short within its header was made by a run that renamed nothing.
+    const std::string_view keys[] = {kProgram, kStarted, kTop};
+    std::string* values[] = {&contents.header.program, &contents.header.started,
+                             &contents.header.top};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i + 1 >= lines.size()) {
+            if (!contents.cutShort)
+                return fail(JournalProblem::DamagedLine, i + 2);
+            return contents;
+        }
+        if (!ReadHeaderLine(lines[i + 1], keys[i], *values[i]))
+            return fail(JournalProblem::DamagedLine, i + 2);
+    }
+    if (contents.header.top.empty())
+        return fail(JournalProblem::DamagedLine, 4);
+    contents.records.reserve(lines.size() - 4);
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        JournalRecord& record = contents.records.emplace_back();
+        if (!ReadRecord(lines[i], record))
+            return fail(JournalProblem::DamagedLine, i + 1);
+    }
+    return contents;
+}
+
+std::string JournalTime(std::int64_t secondsSinceEpoch) {
+    const auto time = static_cast<std::time_t>(secondsSinceEpoch);
+    const std::tm* utc = std::gmtime(&time);
+    if (utc == nullptr)
+        return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    return text;
+}
+
+}  // namespace kalvix
