@@ -76,7 +76,7 @@ expect_files() {
     done
 }
 expect_files "$kalvix_deb" /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz \
-    /usr/share/bash-completion/completions/kalvix \
+    /usr/share/man/ru/man1/kalvix.1.gz /usr/share/bash-completion/completions/kalvix \
     /usr/share/doc/kalvix/copyright /usr/share/doc/kalvix/changelog.gz \
     /usr/share/doc/kalvix/README.md.gz
 module=$(contents "$window_deb" | grep '/kalvix/kalvix-window\.so$' || true)
@@ -155,6 +155,12 @@ manual=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||
     fail "man kalvix exits with $?"
 [[ -z $manual ]] || fail "man kalvix warns: $manual"
 LANG=C.UTF-8 MANWIDTH=80 man kalvix 2>/dev/null | grep -q '^SEE ALSO' || fail "man kalvix shows no page"
+# Under a Russian locale man finds the Russian page.
+manual=$(LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||
+    fail "man kalvix in Russian exits with $?"
+[[ -z $manual ]] || fail "man kalvix in Russian warns: $manual"
+LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man kalvix 2>/dev/null | grep -q '^СМОТРИТЕ ТАКЖЕ' ||
+    fail "man kalvix under ru_RU.UTF-8 shows no Russian page"
 # The autopkgtest tests, as autopkgtest runs them: from the source tree, each with its
 # own temporary directory.
 tests=$(sed -n 's/^Tests: *//p' "$source_dir/debian/tests/control" | tr ', ' '\n\n' | sed '/^$/d')
@@ -181,7 +187,8 @@ apt-get purge -y -q -o DPkg::Lock::Timeout=300 "${packages[@]}" >"$work/purge.lo
 for package in "${packages[@]}"; do
     installed "$package" && fail "$package is still installed"
 done
-for file in /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz /usr/share/applications/$app_id.desktop \
+for file in /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz /usr/share/man/ru/man1/kalvix.1.gz \
+    /usr/share/bash-completion/completions/kalvix /usr/share/applications/$app_id.desktop \
     /usr/share/metainfo/$app_id.metainfo.xml; do
     [[ ! -e $file ]] || fail "$file is left after the removal"
 done
