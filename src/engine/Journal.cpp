@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@ constexpr std::string_view kProgram = "program";
 constexpr std::string_view kStarted = "started";
 constexpr std::string_view kTop = "top";
 constexpr std::string_view kRename = "rename";
+constexpr std::string_view kFailed = "failed";
 constexpr std::string_view kTopDirectory = ".";
 
 // C0 controls, DEL and the C1 controls, which a terminal would read as commands.
@@ -79,9 +81,11 @@ bool ReadDirectory(std::string_view field, std::string& out) {
     }
 }
 
-bool ReadRecord(std::string_view line, JournalRecord& record) {
+// A rename line, or a failed one (`failed` then true).
+bool ReadRecord(std::string_view line, JournalRecord& record, bool& failed) {
     const std::vector<std::string_view> fields = Fields(line);
-    return fields.size() == 6 && fields[0] == kRename &&
+    failed = !fields.empty() && fields[0] == kFailed;
+    return fields.size() == 6 && (fields[0] == kRename || failed) &&
            ReadNumber(fields[1], record.identity.device) &&
            ReadNumber(fields[2], record.identity.inode) &&
            ReadDirectory(fields[3], record.directory) &&
@@ -217,8 +221,8 @@ void AppendJournalRecord(std::string& out, const JournalRecord& record) {
 }
 
 void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
-                         std::string_view to, const EntryIdentity& identity) {
-    out += kRename;
+                         std::string_view to, const EntryIdentity& identity, bool failed) {
+    out += failed ? kFailed : kRename;
     out += '\t';
     out += std::to_string(identity.device);
     out += '\t';
@@ -281,9 +285,23 @@ JournalContents ReadJournal(std::string_view text) {
         return fail(JournalProblem::DamagedLine, 4);
     contents.records.reserve(lines.size() - 4);
     for (std::size_t i = 4; i < lines.size(); ++i) {
-        JournalRecord& record = contents.records.emplace_back();
-        if (!ReadRecord(lines[i], record))
+        bool failed = false;
+        if (!ReadRecord(lines[i], contents.records.emplace_back(), failed))
             return fail(JournalProblem::DamagedLine, i + 1);
+        if (!failed)
+            continue;
+        // Not a record: it says that the rename of the same fields before it was refused.
+        const JournalRecord failure = std::move(contents.records.back());
+        contents.records.pop_back();
+        const auto match = std::find_if(contents.records.rbegin(), contents.records.rend(),
+                                        [&](const JournalRecord& r) {
+                                            return r.made && r.identity == failure.identity &&
+                                                   r.directory == failure.directory &&
+                                                   r.from == failure.from && r.to == failure.to;
+                                        });
+        if (match == contents.records.rend())
+            return fail(JournalProblem::DamagedLine, i + 1);
+        match->made = false;
     }
     return contents;
 }

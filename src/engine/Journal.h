@@ -8,7 +8,9 @@
 //   rename<TAB>DEVICE<TAB>INODE<TAB>DIRECTORY<TAB>OLD<TAB>NEW
 //
 // DIRECTORY is relative to the top ("." for the top itself), DEVICE and INODE those of the
-// entry renamed. Every path and name is escaped: "\\" a backslash, "\t", "\n", "\r", and
+// entry renamed. A rename that the system then refused is followed by a line of the same
+// fields that begins "failed" instead. Every path and name is escaped: "\\" a backslash, "\t",
+// "\n", "\r", and
 // "\xHH" for any other control character and each byte that is not valid UTF-8, so that a
 // name of any bytes reads back exactly, and a line and its fields stay whole.
 #pragma once
@@ -37,6 +39,7 @@ struct JournalRecord {
     std::string from;
     std::string to;
     EntryIdentity identity;
+    bool made = true;  // false when a "failed" line says the system refused it
 };
 
 // `text` with the journal's escapes, and back; Unescape fails on an escape it does not know.
@@ -47,7 +50,7 @@ std::string JournalHeaderText(const JournalHeader& header);
 // Appends the record's line, with its newline.
 void AppendJournalRecord(std::string& out, const JournalRecord& record);
 void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
-                         std::string_view to, const EntryIdentity& identity);
+                         std::string_view to, const EntryIdentity& identity, bool failed = false);
 
 enum class JournalProblem {
     None,

@@ -92,6 +92,15 @@ void JournalWriter::RenamingAll(std::string_view directory,
         throw EInOutError(failed_.code, path_);
 }
 
+void JournalWriter::Refused(std::string_view directory, std::string_view from, std::string_view to,
+                            const EntryIdentity& identity) {
+    std::string buffer, line;
+    AppendJournalRecord(line, Relative(directory, buffer), from, to, identity, true);
+    const std::lock_guard lock(mutex_);
+    if (!failed_)
+        failed_ = file_->Write(line);
+}
+
 SystemError JournalWriter::Finish() {
     syncer_.request_stop();
     if (syncer_.joinable())

@@ -42,6 +42,8 @@ class JournalWriter final : public RenameJournal {
     void Renaming(std::string_view directory, std::string_view from, std::string_view to,
                   const EntryIdentity& identity) override;
     void RenamingAll(std::string_view directory, std::span<const PlannedRename> renames) override;
+    void Refused(std::string_view directory, std::string_view from, std::string_view to,
+                 const EntryIdentity& identity) override;
 
   private:
     JournalWriter(std::string path, std::unique_ptr<JournalFile> file);

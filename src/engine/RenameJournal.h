@@ -25,6 +25,10 @@ class RenameJournal {
     // that no rename is made that the journal does not hold. Safe from several threads.
     virtual void Renaming(std::string_view directory, std::string_view from, std::string_view to,
                           const EntryIdentity& identity) = 0;
+    // The rename recorded was refused: an undo leaves whatever holds its new name alone.
+    // A line that cannot be written fails the next record.
+    virtual void Refused(std::string_view directory, std::string_view from, std::string_view to,
+                         const EntryIdentity& identity) = 0;
     // The same for several renames in one directory, recorded at once.
     virtual void RenamingAll(std::string_view directory,
                              std::span<const PlannedRename> renames) = 0;

@@ -96,6 +96,10 @@ class Undo {
     }
 
     void Take(const JournalRecord& record) {
+        // Refused when it was made: nothing to take back, and nothing under its new name
+        // is a placeholder of its own.
+        if (!record.made)
+            return;
         const std::string& top = journal_.header.top;
         const std::string from = Join(top, record.directory, record.to);
         const std::string to = Join(top, record.directory, record.from);

@@ -107,17 +107,22 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
         return {};
     const std::string_view folded = FoldCaseInto(newName, folded_);
     SystemError error = taken.Holds(folded, listing) ? NameTakenError() : SystemError{};
-    if (!error && plan != nullptr &&
-        (plan->outcomes[index] != TakenNames::Plan::Outcome::Rename ||
-         plan->NewName(index) != newName)) {
-        EntryIdentity identity;
-        error = directory.IdentifyEntry(name, identity);
-        if (!error)
+    bool recorded = false;
+    EntryIdentity identity;
+    if (!error && plan != nullptr) {
+        if (plan->outcomes[index] == TakenNames::Plan::Outcome::Rename &&
+            plan->NewName(index) == newName) {
+            identity = plan->identities[index];
+        } else if (!(error = directory.IdentifyEntry(name, identity))) {
             journal_->Renaming(path, name, newName, identity);
+        }
+        recorded = !error;
     }
     if (!error)
         error = directory.Rename(name, newName);
     if (error) {
+        if (recorded)
+            journal_->Refused(path, name, newName, identity);
         if (report_ != nullptr)
             report_->NotDone({Operation::Rename, EntryPath(path, name), error});
         return {};
@@ -141,8 +146,10 @@ std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string
     if (outcome == Outcome::Rename)
         error = directory.Rename(name, newName);
     if (error) {
-        if (outcome == Outcome::Rename)
+        if (outcome == Outcome::Rename) {
+            journal_->Refused(path, name, newName, plan.identities[index]);
             Diverge(listing, taken, plan);
+        }
         if (report_ != nullptr)
             report_->NotDone({Operation::Rename, EntryPath(path, name), error});
         return {};
@@ -168,6 +175,7 @@ void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listi
     plan.diverged = false;
     plan.outcomes.assign(listing.Size(), Outcome::None);
     plan.done.assign(listing.Size(), false);
+    plan.identities.resize(listing.Size());
     plan.ends.clear();
     plan.names.clear();
     planTaken_.Reset();
@@ -204,6 +212,7 @@ void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listi
             plan.outcomes[i] = Outcome::Alone;
             continue;
         }
+        plan.identities[i] = identity;
         planned_.push_back({entry.name, plan.NewName(i), identity});
     }
     if (!planned_.empty())

@@ -58,8 +58,9 @@ class TakenNames {
         bool made = false;
         bool diverged = false;  // a rename failed: the rest is decided as it comes
         std::vector<Outcome> outcomes;
-        std::vector<std::uint32_t> ends;  // of each entry's planned name in `names`
-        std::vector<bool> done;           // renamed as planned
+        std::vector<std::uint32_t> ends;        // of each entry's planned name in `names`
+        std::vector<bool> done;                 // renamed as planned
+        std::vector<EntryIdentity> identities;  // of the entries recorded
         std::string names;
 
         std::string_view NewName(std::size_t index) const {

@@ -98,6 +98,9 @@ TEST(JournalTest, RefusesWhatItDidNotWrite) {
         {head + "rename\t1\t2\t.\tА\tA\r\n", JournalProblem::DamagedLine, 5},
         {head + "move\t1\t2\t.\tА\tA\n" + good, JournalProblem::DamagedLine, 5},
         {head + "\n" + good, JournalProblem::DamagedLine, 5},
+        // A refusal of a rename the journal does not hold.
+        {head + good + "failed\t1\t2\t.\tА\tB\n", JournalProblem::DamagedLine, 6},
+        {head + "failed\t1\t2\t.\tА\tA\n" + good, JournalProblem::DamagedLine, 5},
     };
     for (const RefusedCase& c : cases) {
         const JournalContents read = ReadJournal(c.text);
@@ -126,6 +129,20 @@ TEST(JournalTest, ALastLineCutShortIsLeftOut) {
         EXPECT_TRUE(headerOnly.records.empty());
     }
     EXPECT_EQ(ReadJournal("kalvix-jo\n").problem, JournalProblem::NotAJournal);
+}
+
+// A rename the system refused is followed by its "failed" line: the undo leaves it be.
+TEST(JournalTest, ARefusedRenameIsMarked) {
+    std::string text = JournalHeaderText(Header());
+    AppendJournalRecord(text, "", "А", "A", {1, 2});
+    AppendJournalRecord(text, "", "Б", "B", {1, 3});
+    AppendJournalRecord(text, "", "А", "A", {1, 2}, true);
+    const JournalContents read = ReadJournal(text);
+    ASSERT_EQ(read.problem, JournalProblem::None);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_FALSE(read.records[0].made);
+    EXPECT_TRUE(read.records[1].made);
+    EXPECT_NE(text.find("\nfailed\t1\t2\t.\tА\tA\n"), std::string::npos);
 }
 
 TEST(JournalTest, TimeIsUtcInIso8601) {

@@ -143,6 +143,16 @@ const UndoCase kCases[] = {
      },
      {"not restored ROOT/a: taken"},
      {"a", "а"}},
+    {"a refused rename, an empty file of this user's under its new name",
+     [](const TempTree& t) {
+         t.File("а", "x");
+         close(open(t.Path("a").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+         JournalRecord refused{"", "а", "a", IdentityAt(t.Path("а"))};
+         refused.made = false;
+         return std::vector<JournalRecord>{refused};
+     },
+     {},
+     {"a", "а"}},
     {"the entry gone",
      [](const TempTree& t) {
          t.File("x");
@@ -317,7 +327,11 @@ TEST(JournalWriterTest, ARenameThePlanDidNotForeseeIsRecordedToo) {
 
     const JournalContents journal = ReadJournal(tree.Read("journal"));
     ASSERT_EQ(journal.problem, JournalProblem::None);
-    EXPECT_EQ(journal.records.size(), 3u);  // two planned, one not
+    // Two planned, one of them refused, and one recorded as it came.
+    ASSERT_EQ(journal.records.size(), 3u);
+    EXPECT_EQ(std::count_if(journal.records.begin(), journal.records.end(),
+                            [](const JournalRecord& record) { return !record.made; }),
+              1);
     PosixRestoreFileSystem restore;
     RecordingUndoReport undone;
     ASSERT_TRUE(UndoJournal(journal, restore, undone, false, error));
