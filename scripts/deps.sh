@@ -28,8 +28,10 @@ packages=(
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip
-#   dpkg-dev lintian appstream           the .deb packages: dpkg-shlibdeps, their check,
-#                                        appstreamcli for the metainfo
+#   dpkg-dev debhelper lintian appstream the Debian packages: dpkg-buildpackage and dh,
+#                                        their check, appstreamcli for the metainfo
+#   bash-completion pkgconf              the completion's place (bash-completion.pc), and
+#                                        the bash_completion its test sources
 #   groff-base man-db                    the man page's check (man --warnings)
 #   openbox                              a window manager: the title bar's test; and the
 #                                        keyboard reaches Wine's windows only through one
@@ -38,13 +40,16 @@ packages=(
 #   openssh-server sshfs                 the benchmarks' network file system (bench/sshfs_rig.py
 #                                        runs its own sshd on 127.0.0.1; the package's
 #                                        service is stopped and disabled below)
+#   git                                  the package test copies the tree as a clone holds it
+#   tmux                                 a terminal for the completion's test to press Tab on
 test_packages=(
     clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
-    dpkg-dev lintian appstream groff-base man-db openbox procps strace openssh-server sshfs
+    dpkg-dev debhelper lintian appstream bash-completion pkgconf groff-base man-db openbox
+    procps strace openssh-server sshfs git tmux
 )
 case $need in
     run) ;;

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# The Debian packages: cpack makes kalvix and kalvix-window from the build, lintian finds
-# no error in them, and they install on this machine with apt-get; the installed command
-# renames a tree and prints its help, the desktop entry and the metainfo validate, and both
+# The Debian packages that debian_build.sh made with dpkg-buildpackage: kalvix and
+# kalvix-window hold what they should and install on this machine with apt-get; the
+# installed command renames a tree and prints its help, the autopkgtest tests of
+# debian/tests pass on them, the desktop entry and the metainfo validate, and both
 # packages are removed again, also when a check fails, so that the machine is left as found.
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR
+# Usage: package_test.sh OUT_DIR SOURCE_DIR
 set -euo pipefail
-build=$(realpath "$1")
+out=$(realpath "$1")
 source_dir=$(realpath "$2")
 
 # All installed by scripts/deps.sh; a missing one is a broken setup, not a reason to pass.
-for tool in cpack apt-get dpkg-deb dpkg-query dpkg-parsechangelog dpkg-shlibdeps lintian \
-    desktop-file-validate appstreamcli readelf man; do
+for tool in apt-get dpkg-deb dpkg-query dpkg-parsechangelog desktop-file-validate appstreamcli \
+    readelf man; do
     command -v "$tool" >/dev/null || { echo "FAIL: missing tool: $tool" >&2; exit 1; }
 done
 packages=(kalvix kalvix-window)
+# The desktop's id: the names of the desktop entry and of the metainfo.
+app_id=$(sed -n 's/^set(KALVIX_APP_ID \([^)]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $app_id ]] || { echo "FAIL: CMakeLists.txt sets no KALVIX_APP_ID" >&2; exit 1; }
 installed() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed; }
 for package in "${packages[@]}"; do
     if installed "$package"; then
@@ -37,12 +41,11 @@ status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
 version=$(sed -n 's/^project(kalvix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
-kalvix_deb=$work/out/kalvix_${version}_amd64.deb
-window_deb=$work/out/kalvix-window_${version}_amd64.deb
+architecture=$(dpkg --print-architecture)
+kalvix_deb=$out/first/kalvix_${version}_$architecture.deb
+window_deb=$out/first/kalvix-window_${version}_$architecture.deb
 for deb in "$kalvix_deb" "$window_deb"; do
-    [[ -f $deb ]] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; ls "$work/out" >&2; exit 1; }
+    [[ -f $deb ]] || { echo "FAIL: no $(basename "$deb") was made" >&2; ls "$out/first" >&2; exit 1; }
 done
 
 # What each package holds and needs.
@@ -52,6 +55,9 @@ kalvix_depends=$(field "$kalvix_deb" Depends)
 window_depends=$(field "$window_deb" Depends)
 [[ $kalvix_depends == *libc6* ]] || fail "kalvix depends on no libc6: $kalvix_depends"
 [[ $kalvix_depends != *qt* ]] || fail "kalvix depends on Qt: $kalvix_depends"
+[[ $(field "$kalvix_deb" Multi-Arch) == foreign ]] || fail "kalvix is not Multi-Arch: foreign"
+# The C++ runtime is the system's, which its security updates reach (debian/rules).
+[[ $kalvix_depends == *libstdc++6* ]] || fail "kalvix does not depend on libstdc++6: $kalvix_depends"
 [[ $window_depends == *"kalvix (= $version)"* ]] || fail "kalvix-window needs no kalvix $version: $window_depends"
 for needed in qt6-qpa-plugins libqt6widgets6; do
     [[ $window_depends == *"$needed"* ]] || fail "kalvix-window does not depend on $needed: $window_depends"
@@ -70,27 +76,43 @@ expect_files() {
     done
 }
 expect_files "$kalvix_deb" /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz \
-    /usr/share/doc/kalvix/copyright /usr/share/doc/kalvix/changelog.gz
+    /usr/share/man/ru/man1/kalvix.1.gz /usr/share/bash-completion/completions/kalvix \
+    /usr/share/doc/kalvix/copyright /usr/share/doc/kalvix/changelog.gz \
+    /usr/share/doc/kalvix/README.md.gz
 module=$(contents "$window_deb" | grep '/kalvix/kalvix-window\.so$' || true)
 [[ $module == /usr/lib/*/kalvix-window.so ]] || fail "kalvix-window holds no window module: $module"
-expect_files "$window_deb" /usr/share/applications/kalvix.desktop \
-    /usr/share/icons/hicolor/scalable/apps/kalvix.svg /usr/share/metainfo/kalvix.metainfo.xml \
+expect_files "$window_deb" /usr/share/applications/$app_id.desktop \
+    /usr/share/icons/hicolor/scalable/apps/kalvix.svg /usr/share/metainfo/$app_id.metainfo.xml \
     /usr/share/doc/kalvix-window/copyright /usr/share/doc/kalvix-window/changelog.gz
+# Debian's hardened flags in every compile and link of the build (dh builds verbosely):
+# the fortified functions and the stack protector, which readelf cannot see where the
+# compiler found nothing to fortify, and immediate binding.
+compiles=$(grep -E '/usr/bin/c\+\+ .* -o CMakeFiles/[^ ]+\.o -c ' "$out/first.log" || true)
+(($(wc -l <<<"$compiles") >= 20)) || fail "the build log shows only $(wc -l <<<"$compiles") compiles"
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Werror=format-security; do
+    unhardened=$(grep -cvF -- "$flag" <<<"$compiles" || true)
+    ((unhardened == 0)) || fail "$unhardened compiles without $flag"
+done
+links=$(grep -E '/usr/bin/c\+\+ .* -o \.\./[^ ]*kalvix(-window\.so)? ' "$out/first.log" || true)
+(($(wc -l <<<"$links") == 2)) || fail "the build log shows $(wc -l <<<"$links") links of the program and module"
+unbound=$(grep -cvF -- "-Wl,-z,relro -Wl,-z,now" <<<"$links" || true)
+((unbound == 0)) || fail "$unbound links without -z relro -z now"
+# No maintainer script runs ldconfig: the window module is private, off the loader's path.
+for deb in "$kalvix_deb" "$window_deb"; do
+    mkdir -p "$work/control"
+    dpkg-deb -e "$deb" "$work/control/$(basename "$deb")"
+done
+! grep -rl ldconfig "$work/control" >/dev/null || fail "a maintainer script runs ldconfig: $(grep -rl ldconfig "$work/control")"
 # The version the changelog and the metainfo name last is the packages' version.
-changelog_version=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
+changelog_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 [[ $changelog_version == "$version" ]] || fail "the changelog's last version is $changelog_version"
-metainfo_version=$(grep -o -m1 '<release version="[^"]*"' "$source_dir/data/kalvix.metainfo.xml")
+metainfo_version=$(grep -o -m1 '<release version="[^"]*"' "$source_dir/data/$app_id.metainfo.xml")
 [[ $metainfo_version == "<release version=\"$version\"" ]] || fail "the metainfo's last release: $metainfo_version"
 # The copyright file's licence is LICENSE's text.
-licence=$(tac "$source_dir/packaging/debian/copyright" | sed '/^License: Expat$/q' | tac |
+licence=$(tac "$source_dir/debian/copyright" | sed '/^License: Expat$/q' | tac |
     tail -n +2 | sed 's/^ //; s/^\.$//')
 [[ $licence == "$(tail -n +5 "$source_dir/LICENSE")" ]] ||
-    fail "packaging/debian/copyright does not hold the licence of LICENSE"
-
-# lintian: no error; its warnings and notes are shown.
-lintian --fail-on error --display-info "$kalvix_deb" "$window_deb" >"$work/lintian.log" 2>&1 ||
-    fail "lintian finds errors"
-grep -v 'running with root privileges' "$work/lintian.log" >&2 || true
+    fail "debian/copyright does not hold the licence of LICENSE"
 
 # apt-get may install the packages only: what they depend on is installed by scripts/deps.sh
 # already, so that removing them leaves the machine as it was.
@@ -105,8 +127,17 @@ apt-get install -y -q -o DPkg::Lock::Timeout=300 "$kalvix_deb" "$window_deb" >"$
 
 [[ $(command -v kalvix) == /usr/bin/kalvix ]] || fail "kalvix is not /usr/bin/kalvix but $(command -v kalvix)"
 for binary in /usr/bin/kalvix "$module"; do
-    readelf -S "$binary" | grep -qE '\.(symtab|debug_info)' && fail "$binary is not stripped"
+    sections=$(readelf -SW "$binary")
+    grep -qE '\.(symtab|debug_info|comment)\b' <<<"$sections" && fail "$binary is not stripped"
+    # Debian's hardening: position-independent, read-only relocations bound at start.
+    dynamic=$(readelf -d "$binary")
+    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$binary is not bound now"
+    segments=$(readelf -lW "$binary")
+    grep -q GNU_RELRO <<<"$segments" || fail "$binary has no RELRO segment"
+    symbols=$(readelf -W --dyn-syms "$binary")
+    grep -q __stack_chk_fail <<<"$symbols" || fail "$binary has no stack protector"
 done
+[[ $(readelf -h /usr/bin/kalvix | awk '/Type:/ {print $2}') == DYN ]] || fail "/usr/bin/kalvix is no PIE"
 tree=$work/tree
 mkdir -p "$tree/Папка"
 touch "$tree/Ель.txt" "$tree/Папка/Ёж"
@@ -124,13 +155,30 @@ manual=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||
     fail "man kalvix exits with $?"
 [[ -z $manual ]] || fail "man kalvix warns: $manual"
 LANG=C.UTF-8 MANWIDTH=80 man kalvix 2>/dev/null | grep -q '^SEE ALSO' || fail "man kalvix shows no page"
-desktop-file-validate /usr/share/applications/kalvix.desktop || fail "the desktop entry does not validate"
-# The id is the desktop entry's, kalvix, which is no reverse domain name: that one note
-# is told but not counted, every other note fails.
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
-    /usr/share/metainfo/kalvix.metainfo.xml || fail "the metainfo does not validate"
-grep -qF '<launchable type="desktop-id">kalvix.desktop</launchable>' \
-    /usr/share/metainfo/kalvix.metainfo.xml || fail "the metainfo does not launch kalvix.desktop"
+# Under a Russian locale man finds the Russian page.
+manual=$(LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||
+    fail "man kalvix in Russian exits with $?"
+[[ -z $manual ]] || fail "man kalvix in Russian warns: $manual"
+LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man kalvix 2>/dev/null | grep -q '^СМОТРИТЕ ТАКЖЕ' ||
+    fail "man kalvix under ru_RU.UTF-8 shows no Russian page"
+# The autopkgtest tests, as autopkgtest runs them: from the source tree, each with its
+# own temporary directory.
+tests=$(sed -n 's/^Tests: *//p' "$source_dir/debian/tests/control" | tr ', ' '\n\n' | sed '/^$/d')
+[[ -n $tests ]] || fail "debian/tests/control names no test"
+for test in $tests; do
+    mkdir "$work/autopkgtest-$test"
+    (cd "$source_dir" && AUTOPKGTEST_TMP=$work/autopkgtest-$test "debian/tests/$test") \
+        >"$work/$test.log" 2>&1 || { cat "$work/$test.log" >&2; fail "autopkgtest $test"; }
+done
+desktop-file-validate /usr/share/applications/$app_id.desktop || fail "the desktop entry does not validate"
+# Every note of the validator, to the pedantic ones, fails; there is no override.
+metainfo=$(appstreamcli validate --pedantic --no-net "/usr/share/metainfo/$app_id.metainfo.xml" 2>&1) ||
+    fail "the metainfo does not validate: $metainfo"
+grep -qE '^[EWIP]: ' <<<"$metainfo" && fail "the validator notes: $metainfo"
+grep -qF "<id>$app_id</id>" "/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the metainfo's id is not $app_id"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+    /usr/share/metainfo/$app_id.metainfo.xml || fail "the metainfo does not launch $app_id.desktop"
 
 # Removed, nothing of them is left.
 we_installed=false
@@ -139,8 +187,9 @@ apt-get purge -y -q -o DPkg::Lock::Timeout=300 "${packages[@]}" >"$work/purge.lo
 for package in "${packages[@]}"; do
     installed "$package" && fail "$package is still installed"
 done
-for file in /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz /usr/share/applications/kalvix.desktop \
-    /usr/share/metainfo/kalvix.metainfo.xml; do
+for file in /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz /usr/share/man/ru/man1/kalvix.1.gz \
+    /usr/share/bash-completion/completions/kalvix /usr/share/applications/$app_id.desktop \
+    /usr/share/metainfo/$app_id.metainfo.xml; do
     [[ ! -e $file ]] || fail "$file is left after the removal"
 done
 exit $status

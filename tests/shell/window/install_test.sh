@@ -14,14 +14,15 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 
 status=0
-for file in bin/kalvix share/applications/kalvix.desktop \
+for file in bin/kalvix share/applications/io.github.kalvix.kalvix_renamer.desktop \
     share/icons/hicolor/scalable/apps/kalvix.svg; do
     [[ -f $prefix/$file ]] || { echo "FAIL: $file is not installed" >&2; status=1; }
 done
 [[ -x $prefix/bin/kalvix ]] || { echo "FAIL: bin/kalvix is not executable" >&2; status=1; }
-entry=$prefix/share/applications/kalvix.desktop
+entry=$prefix/share/applications/io.github.kalvix.kalvix_renamer.desktop
 if [[ -f $entry ]]; then
-    for line in "[Desktop Entry]" "Type=Application" "Exec=kalvix" "Icon=kalvix" "Terminal=false"; do
+    for line in "[Desktop Entry]" "Type=Application" "Exec=kalvix" "Icon=kalvix" "Terminal=false" \
+        "StartupWMClass=kalvix"; do
         grep -qxF "$line" "$entry" || { echo "FAIL: the entry lacks $line" >&2; status=1; }
     done
     desktop-file-validate "$entry" || { echo "FAIL: the entry does not validate" >&2; status=1; }
@@ -46,7 +47,7 @@ done
 # The window's package holds the entry and the icons.
 window_only=$(mktemp -d)
 cmake --install "$1" --prefix "$window_only" --component kalvix-window >/dev/null
-for file in share/applications/kalvix.desktop share/icons/hicolor/scalable/apps/kalvix.svg \
+for file in share/applications/io.github.kalvix.kalvix_renamer.desktop share/icons/hicolor/scalable/apps/kalvix.svg \
     share/icons/hicolor/48x48/apps/kalvix.png; do
     [[ -f $window_only/$file ]] || { echo "FAIL: $file is not in kalvix-window" >&2; status=1; }
 done

@@ -7,6 +7,7 @@
 #include "Display.h"
 #include "ErrorReport.h"
 #include "Icons.h"
+#include "ProgramVersion.h"
 
 namespace kalvix {
 namespace {
@@ -34,7 +35,7 @@ Application::Application(const char* programPath)
     TitleStorage() = ApplicationTitle(path);
     // The window's and the taskbar's icon, and the desktop entry that names the program.
     setWindowIcon(ProgramIcon());
-    setDesktopFileName(QStringLiteral("kalvix"));
+    setDesktopFileName(QStringLiteral(KALVIX_APP_ID));
 }
 
 const std::string& Application::Title() {

@@ -243,7 +243,7 @@ TEST_F(Window, SettingsOfTheWindowAndItsControls) {
 // The PNGs built into the program, read without any image plugin, at every size from 16
 // to 256 pixels: the blue violet ground and the yellow arrow where the SVG draws them.
 TEST_F(Window, TheProgramsIconAndDesktopEntry) {
-    EXPECT_EQ(QGuiApplication::desktopFileName(), "kalvix");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.kalvix.kalvix_renamer");
     const QIcon icon = QGuiApplication::windowIcon();
     const QList<QSize> sizes = icon.availableSizes();
     ASSERT_FALSE(sizes.isEmpty());
