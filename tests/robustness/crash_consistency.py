@@ -199,8 +199,10 @@ def main() -> None:
         rounds = 0
         while len(kills) < wanted:
             rounds += 1
-            # A restart may finish before its kill, more often on a slow machine.
-            check(rounds <= 2 * wanted, "only %d kills hit a running run in %d rounds" %
+            # A restart may finish before its kill, more often on a fast machine, and a kill
+            # during the read-only scan of a parallel run renames nothing, so it counts
+            # for no point of the run.
+            check(rounds <= 4 * wanted, "only %d kills hit a running run in %d rounds" %
                   (len(kills), rounds))
             tree = os.path.join(scratch, "tree%d" % rounds)
             copy_tree(template, tree)
