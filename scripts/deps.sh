@@ -28,6 +28,7 @@ packages=(
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
 #                                        Wine's ANSI code pages 1251 and 1252
 #   nsis zip                             the Windows installer and release zip
+#   unzip                                the installer test reads the release zip back
 #   dpkg-dev debhelper lintian appstream the Debian packages: dpkg-buildpackage and dh,
 #                                        their check, appstreamcli for the metainfo
 #   bash-completion pkgconf              the completion's place (bash-completion.pc), and
@@ -47,7 +48,7 @@ test_packages=(
     xvfb x11-utils xdotool imagemagick librsvg2-bin fonts-dejavu-core fonts-liberation2
     desktop-file-utils util-linux mount bindfs fuse3 ntfs-3g exfat-fuse exfatprogs
     python3 hunspell-ru detox time
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip unzip
     dpkg-dev debhelper lintian appstream bash-completion pkgconf groff-base man-db openbox
     procps strace openssh-server sshfs git tmux
 )
