@@ -2,8 +2,11 @@
 // and the error that ended it.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -59,6 +62,39 @@ class RunReport final : public WalkReport {
     int writeError_ = 0;
     ProgressCounter* progress_ = nullptr;
     bool statusShown_ = false;
+};
+
+// The --progress line of a run: counted while `wanted`, redrawn ten times a second at the
+// width `terminalWidth` gives when standard error is a terminal (null when it is not).
+class ProgressSession {
+  public:
+    ProgressSession(RunReport& report, bool wanted, std::function<std::size_t()> terminalWidth)
+        : report_(report) {
+        if (!wanted)
+            return;
+        counter_.emplace();
+        report_.CountIn(&*counter_);
+        if (terminalWidth)
+            ticker_.emplace(
+                [this, width = std::move(terminalWidth)] { report_.DrawProgress(width()); });
+    }
+    // The ticker holds `this`: the session stays where it was made.
+    ProgressSession(const ProgressSession&) = delete;
+    ProgressSession& operator=(const ProgressSession&) = delete;
+
+    // The summary, once, before anything else is shown.
+    void End() {
+        ticker_.reset();
+        if (counter_)
+            report_.EndProgress();
+        report_.CountIn(nullptr);
+        counter_.reset();
+    }
+
+  private:
+    RunReport& report_;
+    std::optional<ProgressCounter> counter_;
+    std::optional<ProgressTicker> ticker_;
 };
 
 }  // namespace kalvix

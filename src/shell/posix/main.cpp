@@ -93,32 +93,12 @@ std::size_t TerminalWidth() {
     return size.ws_col;
 }
 
-// The --progress line: redrawn on a terminal while the run goes, then its summary line.
-class Progress {
-  public:
-    Progress(kalvix::RunReport& report, bool wanted) : report_(report) {
-        if (!wanted)
-            return;
-        counter_.emplace();
-        report_.CountIn(&*counter_);
-        if (isatty(STDERR_FILENO) == 1)
-            ticker_.emplace([this] { report_.DrawProgress(TerminalWidth()); });
-    }
-
-    // The summary, once, before anything else is shown.
-    void End() {
-        ticker_.reset();
-        if (counter_)
-            report_.EndProgress();
-        report_.CountIn(nullptr);
-        counter_.reset();
-    }
-
-  private:
-    kalvix::RunReport& report_;
-    std::optional<kalvix::ProgressCounter> counter_;
-    std::optional<kalvix::ProgressTicker> ticker_;
-};
+// The --progress line, redrawn when standard error is a terminal.
+kalvix::ProgressSession StartProgress(kalvix::RunReport& report, bool wanted) {
+    if (isatty(STDERR_FILENO) != 1)
+        return kalvix::ProgressSession(report, wanted, nullptr);
+    return kalvix::ProgressSession(report, wanted, TerminalWidth);
+}
 
 // The journal a run asked for, created before anything is walked; null, with the status to
 // exit with, when it cannot be. An existing file is a usage error.
@@ -161,7 +141,7 @@ std::unique_ptr<kalvix::JournalWriter> StartJournal(const kalvix::Invocation& in
 // failed; then the window's session decides the exit status, which is returned. A dry run
 // walks the real tree through a file system that renames nothing, and never opens the window.
 std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& title,
-                       kalvix::RunReport& report, Progress& progress) {
+                       kalvix::RunReport& report, kalvix::ProgressSession& progress) {
     const kalvix::ProgramOptions& options = invocation.options;
     kalvix::PosixFileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
@@ -238,7 +218,7 @@ int main(int argc, char** argv) {
         std::cerr << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
     kalvix::RunReport report(title, std::cerr, printRenames ? &std::cout : nullptr);
-    Progress progress(report, invocation.options.progress);
+    kalvix::ProgressSession progress = StartProgress(report, invocation.options.progress);
     const std::optional<int> windowStatus = Run(invocation, title, report, progress);
     progress.End();
     if (const int error = report.WriteError()) {

@@ -130,44 +130,24 @@ std::size_t ConsoleWidth(HANDLE console) {
     return width > 0 ? static_cast<std::size_t>(width) : 80;
 }
 
-// The --progress line: redrawn on a console that takes the terminal's sequences while the
-// run goes, then its summary line.
-class Progress {
-  public:
-    Progress(kalvix::RunReport& report, bool wanted, const kalvix::HandleStream& errors)
-        : report_(report) {
-        if (!wanted)
-            return;
-        counter_.emplace();
-        report_.CountIn(&*counter_);
-        DWORD mode = 0;
-        const HANDLE console = errors.Handle();
-        if (errors.IsConsole() && GetConsoleMode(console, &mode) &&
-            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
-            ticker_.emplace([this, console] { report_.DrawProgress(ConsoleWidth(console)); });
-    }
-
-    // The summary, once, before anything else is shown.
-    void End() {
-        ticker_.reset();
-        if (counter_)
-            report_.EndProgress();
-        report_.CountIn(nullptr);
-        counter_.reset();
-    }
-
-  private:
-    kalvix::RunReport& report_;
-    std::optional<kalvix::ProgressCounter> counter_;
-    std::optional<kalvix::ProgressTicker> ticker_;
-};
+// The --progress line, redrawn when standard error is a console that takes the terminal's
+// sequences.
+kalvix::ProgressSession StartProgress(kalvix::RunReport& report, bool wanted,
+                                      const kalvix::HandleStream& errors) {
+    DWORD mode = 0;
+    const HANDLE console = errors.Handle();
+    if (!wanted || !errors.IsConsole() || !GetConsoleMode(console, &mode) ||
+        !SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return kalvix::ProgressSession(report, wanted, nullptr);
+    return kalvix::ProgressSession(report, wanted, [console] { return ConsoleWidth(console); });
+}
 
 // The run of a command line, without the window, on the threads --jobs asks for. When it
 // ends with an input/output error and a window may be shown, the window takes the command
 // line up again, as its creation handler does: the renames made are made, and its walk
 // meets the same error, which its box shows. Returns the window's status when it opened.
 std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& report,
-                       Progress& progress) {
+                       kalvix::ProgressSession& progress) {
     const kalvix::ProgramOptions& options = invocation.options;
     kalvix::Win32FileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
@@ -236,7 +216,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
     kalvix::RunReport report(title, errors, printRenames ? &out : nullptr);
-    Progress progress(report, invocation.options.progress, errors);
+    kalvix::ProgressSession progress = StartProgress(report, invocation.options.progress, errors);
     const std::optional<int> windowStatus = Run(invocation, report, progress);
     progress.End();
     if (report.WriteError() != 0) {
