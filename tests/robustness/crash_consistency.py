@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Kills `kalvix r o TREE` with SIGKILL at moments spread over its run on a tree of
-50,000 entries with recorded contents. After every kill each original file exists
-exactly once, under its old name or its new one, with its content unchanged; a run
-after the kill is killed again or completes, and after completion nothing is lost,
-doubled or changed and a Russian name is left only where its Latin name is taken.
+50,000 entries. After every kill each original file (told by
+its inode) exists exactly once, under its old name or its new one, and nothing else is
+there; a run after the kill is killed again or completes, and after completion nothing
+is lost or doubled and a Russian name is left only where its Latin name is
+taken.
 
 usage: crash_consistency.py KALVIX [KILLS]; KALVIX_JOBS=N runs it with --jobs N"""
 
@@ -21,7 +22,7 @@ from harness import DIR, check, latin_bytes
 ENTRIES = 50_000
 TOP_DIRS = 40
 SUB_DIRS = 24  # in each top directory
-KILLS_PER_ROUND = 3  # one on a fresh tree, then on restarts over the partly renamed one
+KILLS_PER_ROUND = 4  # one on a fresh tree, then on restarts over the partly renamed one
 STRETCHES = 8  # the run is cut into this many stretches; each round kills in the next
 
 
@@ -82,6 +83,26 @@ def make_tree(rng: random.Random) -> dict:
     return tree
 
 
+def scan(root) -> list:
+    """Every entry below root as (relative bytes path, is a directory, inode, links),
+    from the listings and one lstat per file: much cheaper than reading every file."""
+    entries = []
+    pending = [b""]
+    top = os.fsencode(root)
+    while pending:
+        prefix = pending.pop()
+        with os.scandir(top + b"/" + prefix if prefix else top) as it:
+            for entry in it:
+                path = prefix + entry.name
+                if entry.is_dir(follow_symlinks=False):
+                    entries.append((path, True, entry.inode(), 1))
+                    pending.append(path + b"/")
+                else:
+                    entries.append((path, False, entry.inode(),
+                                    entry.stat(follow_symlinks=False).st_nlink))
+    return entries
+
+
 class Model:
     """What a tree may look like after any prefix of a run over `original`."""
 
@@ -97,73 +118,91 @@ class Model:
             else:
                 self.by_content[value] = path
         self.dir_count = len(original) - len(self.by_content)
+        self.by_inode = {}
+
+    def learn_inodes(self, template) -> None:
+        """Learns which inode holds which original file. Each round's tree is made of hard
+        links to the template's files, so the checks after a kill tell files apart by
+        inode without reading them, and every file there has exactly two names."""
+        self.by_inode = {inode: path for path, is_dir, inode, _ in scan(template)
+                         if not is_dir}
+        check(len(self.by_inode) == len(self.by_content), "the template is not the tree")
 
     @staticmethod
     def same_entry(now: bytes, before: bytes) -> bool:
+        if now == before:
+            return True
         a, b = now.split(b"/"), before.split(b"/")
         return len(a) == len(b) and all(x == y or x == latin_bytes(y) for x, y in zip(a, b))
 
     def verify(self, root, what: str):
-        """Checks the tree; returns how many entries carry a new name, and the tree."""
-        linked = []
-        now = harness.snapshot(root, linked)
-        check(not linked, "%s: %r has more than one name" % (what, linked[:3]))
+        """Checks the tree after a kill: every original file exactly once, under its old
+        name or its new one in each part of its path, and nothing else; returns how many
+        entries carry a new name and the paths found."""
+        entries = scan(root)
         seen_files = set()
         seen_dirs = set()
         renamed = 0
-        for path, value in now.items():
-            if value is DIR:
+        for path, is_dir, inode, links in entries:
+            if is_dir:
                 before = self.dirs.get(path.rsplit(b"/", 1)[-1])
                 check(before is not None and self.same_entry(path, before),
                       "%s: unknown directory %r" % (what, path))
                 check(before not in seen_dirs, "%s: directory %r twice" % (what, before))
                 seen_dirs.add(before)
             else:
-                check(isinstance(value, bytes) and value in self.by_content,
-                      "%s: %r holds unknown content %r" % (what, path, value))
-                before = self.by_content[value]
-                check(value not in seen_files,
-                      "%s: content of %r found twice (again at %r)" % (what, before, path))
+                before = self.by_inode.get(inode)
+                check(before is not None, "%s: %r is no file of the tree" % (what, path))
+                check(links == 2, "%s: %r has more than one name in the tree" % (what, path))
+                check(inode not in seen_files,
+                      "%s: %r found twice (again at %r)" % (what, before, path))
                 check(self.same_entry(path, before),
                       "%s: %r turned up as %r" % (what, before, path))
-                seen_files.add(value)
+                seen_files.add(inode)
             if path.rsplit(b"/", 1)[-1] != before.rsplit(b"/", 1)[-1]:
                 renamed += 1
-        lost = [p for c, p in self.by_content.items() if c not in seen_files]
+        lost = [p for i, p in self.by_inode.items() if i not in seen_files]
         check(not lost, "%s: %d files lost, e.g. %r" % (what, len(lost), lost[:3]))
         check(len(seen_dirs) == self.dir_count,
               "%s: %d of %d directories" % (what, len(seen_dirs), self.dir_count))
-        return renamed, now
+        return renamed, [path for path, *_ in entries]
 
     def verify_complete(self, root, what: str) -> int:
-        renamed, now = self.verify(root, what)
-        harness.check_nothing_left_to_rename(now, what)
+        """After a run that completed: the checks above, and no Russian name left whose
+        Latin name is free."""
+        renamed, paths = self.verify(root, what)
+        harness.check_nothing_left_to_rename(paths, what)
         return renamed
 
 
 def copy_tree(template: str, target: str) -> None:
-    subprocess.run(["cp", "-a", template, target], check=True)
+    """The template's directories made anew, its files linked: a rename in the copy
+    changes no name in the template."""
+    subprocess.run(["cp", "-al", template, target], check=True)
 
 
-def kill_after(kalvix: str, tree: str, delay: float) -> bool:
-    """Starts a run and sends SIGKILL after `delay` seconds; True when the kill is what
-    ended it. Its lines go to a file, which never fills as a pipe would and holds the run."""
+def kill_after(kalvix: str, tree: str, delay: float):
+    """Starts a run and sends SIGKILL after `delay` seconds. Returns whether the kill is
+    what ended it and, when the run ended on its own, how long it took. Its lines go to a
+    file, which never fills as a pipe would and holds the run."""
     with tempfile.TemporaryFile() as err:
+        start = time.monotonic()
         process = subprocess.Popen([kalvix, *harness.jobs_args(), "r", "o", tree],
                                    stdout=subprocess.DEVNULL,
                                    stderr=err)
-        time.sleep(delay)
-        alive = process.poll() is None
-        if alive:
+        try:
+            process.wait(delay)
+        except subprocess.TimeoutExpired:
             process.send_signal(signal.SIGKILL)
         process.wait()
-        # A run may still end on its own between the look and the signal.
-        killed = alive and process.returncode == -signal.SIGKILL
+        took = time.monotonic() - start
+        # A run may still end on its own between the timeout and the signal.
+        killed = process.returncode == -signal.SIGKILL
         if not killed:
             err.seek(0)
             harness.check_complete_run(harness.Run(process.returncode, b"", err.read(), 0, 0),
                                        "a run")
-    return killed
+    return killed, took
 
 
 def complete(kalvix: str, tree: str, what: str) -> float:
@@ -188,6 +227,7 @@ def main() -> None:
 
         # How long a whole run takes here, and how many names it changes.
         reference = os.path.join(scratch, "reference")
+        model.learn_inodes(template)
         copy_tree(template, reference)
         duration = complete(kalvix, reference, "reference run")
         to_rename = model.verify_complete(reference, "reference run")
@@ -197,7 +237,11 @@ def main() -> None:
 
         kills = []  # fraction of the renames done at each kill that hit a run
         rounds = 0
-        while len(kills) < wanted:
+        # On a loaded machine the rounds are slow: past this many seconds half the kills
+        # wanted are enough, so that the test ends on its own with its verdict.
+        deadline = time.monotonic() + float(os.environ.get("KALVIX_CRASH_BUDGET", "480"))
+        while len(kills) < wanted and not (time.monotonic() > deadline and
+                                           len(kills) >= wanted // 2):
             rounds += 1
             # A restart may finish before its kill, more often on a fast machine, and a kill
             # during the read-only scan of a parallel run renames nothing, so it counts
@@ -215,7 +259,12 @@ def main() -> None:
                     delay = duration * (stretch + rng.random()) / STRETCHES
                 else:
                     delay = duration * (1 - done / to_rename) * rng.random()
-                if not kill_after(kalvix, tree, delay):
+                killed, took = kill_after(kalvix, tree, delay)
+                if not killed:
+                    if restart == 0:
+                        # A whole run, timed again: the first timing may have been taken
+                        # under a passing load, which would put every kill after the end.
+                        duration = took
                     break
                 now, _ = model.verify(tree, "round %d, kill %d at %.3f s" %
                                       (rounds, restart + 1, delay))

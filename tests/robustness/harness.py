@@ -117,6 +117,9 @@ def fold_case(name: bytes) -> bytes:
     its upper case where that is one character (Python knows no simple mapping of its
     own; this is it for every name the tests make)."""
     text = name.decode(errors="surrogateescape")
+    upper = text.upper()
+    if len(upper) == len(text):  # no character grew, so each took its own upper case
+        return upper.encode(errors="surrogateescape")
     folded = "".join(c.upper() if len(c.upper()) == 1 else c for c in text)
     return folded.encode(errors="surrogateescape")
 
