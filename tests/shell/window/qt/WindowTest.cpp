@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "Application.h"
@@ -137,12 +139,11 @@ class PaintRecorder : public QObject {
 class Window : public ::testing::Test {
   protected:
     // Volumes: the root and the tree's a and b.
-    std::unique_ptr<TForm1> Make(std::vector<std::string> commandLine = {"kalvix"},
-                                 FileSystem* fileSystem = nullptr) {
+    std::unique_ptr<TForm1> Make(FileSystem* fileSystem = nullptr,
+                                 std::optional<FailedRun> failedRun = std::nullopt) {
         WindowSetup setup;
-        setup.commandLine = std::move(commandLine);
-        setup.startDirectory = tree_.Root();
         setup.fileSystem = fileSystem;
+        setup.failedRun = std::move(failedRun);
         setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
         return std::make_unique<TForm1>(std::move(setup));
     }
@@ -421,7 +422,6 @@ TEST_F(Window, ALongNameWidensTheListBehindAHorizontalScrollBarAndIsNotCut) {
     tree_.Dir("a/" + longName);
     tree_.Dir("b");
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = std::vector<Volume>{{"/", ""}};
     TForm1 form(std::move(setup));
     Show(form);
@@ -460,7 +460,6 @@ TEST_F(Window, AnyRowWiderThanTheListShowsTheHorizontalScrollBarWhereverItIs) {
     }
     tree_.Dir("a/d200 " + longName);
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = std::vector<Volume>{{"/", ""}};
     TForm1 form(std::move(setup));
     Show(form);
@@ -607,7 +606,7 @@ TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {
 
 TEST_F(Window, AVanishedDirectoryFallsBackToTheCurrentDirectory) {
     tree_.Dir("a/Music/Рок");
-    const auto form = Make({"kalvix"});
+    const auto form = Make();
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
     form->JvCheckBox1->SetChecked(false);  // rename the subdirectory, do not enter it
@@ -624,7 +623,7 @@ TEST_F(Window, ADirectoryThatCannotBeEnteredShowsTheErrorBoxAndKeepsDirectory) {
     tree_.Dir("a/Music/Open");
     FakeRefusingFileSystem refusing;
     refusing.Refuse(tree_.Path("a/Music/Closed"), 5);
-    const auto form = Make({"kalvix"}, &refusing);
+    const auto form = Make(&refusing);
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
     BoxWatcher watcher;
@@ -857,7 +856,7 @@ TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
     tree_.File("a/Лес/Ель");
     FakeRefusingFileSystem refusing;
     refusing.Refuse(tree_.Path("a/Лес"), 5);
-    const auto form = Make({"kalvix"}, &refusing);
+    const auto form = Make(&refusing);
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
     form->JvCheckBox2->SetChecked(false);
@@ -872,76 +871,53 @@ TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
     EXPECT_TRUE(fs::exists(tree_.Path("a/Лес/Ель")));
 }
 
-// The program makes a command line's run before the window exists; the window only
-// takes over what it set, and never walks the directory a second time.
-TEST_F(Window, ACommandLineSetsTheControlsAndMakesNoRunOfItsOwn) {
+// The program makes a command line's run before the window exists; after a failed one the
+// window opens as the run left it, its box shown over the Start button as the run left
+// it, and walks nothing: every name below would be renamed by a run with these options,
+// and keeps its letters.
+TEST_F(Window, AFailedCommandLineRunIsShownAsItLeftTheWindowWithoutAWalkOfItsOwn) {
     tree_.File("a/Ель");
-    const auto form = Make({"kalvix", "r", "o", "a"});  // relative to the start directory
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->JvCheckBox1->Checked());
-    EXPECT_FALSE(form->JvCheckBox2->Checked());
-    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
-    EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("a"));
-    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
-    EXPECT_TRUE(fs::exists(tree_.Path("a/Ель")));
-}
-
-// Whether the command line fails before its run (in the window's own steps) or in it (the
-// failure the program hands over), the box shows the error and the window keeps what was set.
-TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
-    tree_.Dir("b/Лес");
     tree_.Dir("a/Лес");
-    FakeRefusingFileSystem refusing;
-    refusing.Refuse(tree_.Path("b/Лес"), 5);
+    tree_.File("Сосна");
+    const std::set<std::string> entries = tree_.Entries();
     const struct {
-        std::vector<std::string> commandLine;
-        std::exception_ptr runFailure;
+        const char* name;
+        std::string directory;  // selected by the run, or none
+        bool started;
+        std::exception_ptr error;
         QString text;
-        std::string directory;
+        std::string directoryShown;
         QString startCaptionInBox;
-        bool startEnabledInBox;
     } cases[] = {
-        {{"kalvix", "-r", "o", "missing"}, nullptr, "File not found.", "/", "Start", true},
-        {{"kalvix", "-r", "o", tree_.Path("b/Лес")},
-         nullptr,
-         "File access denied.",
-         tree_.Path("b"),
-         "Start",
-         true},
-        {{"kalvix", "-r", "o", tree_.Path("a")},
-         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))),
-         "File access denied.",
-         tree_.Path("a"),
-         QString::fromStdString(tree_.Path("a/Лес")),
-         false},
-        {{"kalvix", "-r", "o", tree_.Path("a")},
-         std::make_exception_ptr(std::runtime_error("Out of memory")),
-         "Out of memory.",
-         tree_.Path("a"),
-         "Start",
-         false},
+        {"the directory named is missing", "", false,
+         std::make_exception_ptr(EInOutError(2, tree_.Path("missing"))), "File not found.", "/",
+         "Start"},
+        {"the directory named cannot be entered", "", false,
+         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))), "File access denied.", "/",
+         "Start"},
+        {"a subdirectory cannot be entered", tree_.Path("a"), true,
+         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))), "File access denied.",
+         tree_.Path("a"), QString::fromStdString(tree_.Path("a/Лес"))},
+        {"the walk ran out of memory", tree_.Path("a"), true,
+         std::make_exception_ptr(std::runtime_error("Out of memory")), "Out of memory.",
+         tree_.Path("a"), "Start"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.commandLine.back());
+        SCOPED_TRACE(c.name);
         BoxWatcher watcher;
-        WindowSetup setup;
-        setup.commandLine = c.commandLine;
-        setup.startDirectory = tree_.Root();
-        setup.fileSystem = &refusing;
-        setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
-        setup.commandLineFailure = c.runFailure;
-        const auto form = std::make_unique<TForm1>(std::move(setup));
+        const auto form = Make(nullptr, FailedRun{{true, false}, c.directory, c.started, c.error});
+        EXPECT_FALSE(form->isVisible());
         ASSERT_EQ(watcher.seen.size(), 1u);
         EXPECT_EQ(watcher.seen[0].text, c.text);
         EXPECT_EQ(watcher.seen[0].startCaption, c.startCaptionInBox);
-        EXPECT_EQ(watcher.seen[0].startEnabled, c.startEnabledInBox);
+        EXPECT_EQ(watcher.seen[0].startEnabled, !c.started);
         EXPECT_TRUE(form->JvCheckBox1->Checked());
         EXPECT_FALSE(form->JvCheckBox2->Checked());
-        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directory);
+        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directoryShown);
+        EXPECT_EQ(form->JvDriveCombo1->Drive(), c.directory.empty() ? "/" : tree_.Path("a"));
         EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
         EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
-        EXPECT_TRUE(fs::exists(tree_.Path("b/Лес")));
-        EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
+        EXPECT_EQ(tree_.Entries(), entries);
     }
 }
 
@@ -994,7 +970,6 @@ TEST_F(Window, TheOpenDriveListShowsAtMostEightRows) {
         volumes.push_back({tree_.Path(name), ""});
     }
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = volumes;
     TForm1 form(std::move(setup));
     Show(form);

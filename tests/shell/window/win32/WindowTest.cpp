@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FakeRefusingFileSystem.h"
+#include "InOutError.h"
 #include "ProgramVersion.h"
 #include "TempTree.h"
 #include "Unit1.h"
@@ -37,12 +39,28 @@ struct Box {
     std::string caption;
     std::string text;
     std::string startCaption;  // the Start button's while the box was open
+    bool startEnabled = false;
 };
 
-// Reads and closes this process's message boxes while it lives.
+// The Start button of this process's window, hidden or not; none before it exists.
+HWND StartButtonOfTheWindow() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"TForm1", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != GetCurrentProcessId())
+            continue;
+        const HWND panel = FindWindowExW(window, nullptr, L"TJvPanel", nullptr);
+        return panel ? FindWindowExW(panel, nullptr, L"TJvSpeedButton", nullptr) : nullptr;
+    }
+    return nullptr;
+}
+
+// Reads and closes this process's message boxes while it lives; the Start button read is
+// `startButton`, or the window's, found when a box shows, while it is being created.
 class BoxCloser {
   public:
-    explicit BoxCloser(HWND startButton)
+    explicit BoxCloser(HWND startButton = nullptr)
         : startButton_(startButton), thread_([this] { Watch(); }) {}
     ~BoxCloser() { Boxes(); }
     std::vector<Box> Boxes() {
@@ -69,7 +87,9 @@ class BoxCloser {
                 if (text == nullptr || TextOf(text).empty())
                     continue;
                 seen.insert(box);
-                boxes_.push_back({TextOf(box), TextOf(text), TextOf(startButton_)});
+                const HWND start = startButton_ ? startButton_ : StartButtonOfTheWindow();
+                boxes_.push_back({TextOf(box), TextOf(text), start ? TextOf(start) : "",
+                                  start && IsWindowEnabled(start)});
                 ++count_;
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
@@ -329,6 +349,55 @@ TEST(Window, AFailedRunShowsItsErrorThenTheStartButtonIsUsableAgain) {
     EXPECT_TRUE(form.JvSpeedButton1.Enabled());
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Zakrito", "Zakrito/Файл.txt"}));
+}
+
+// After a failed command-line run the window opens as the run left it, its box shown over
+// the Start button as the run left it, and walks nothing: every name below would be renamed
+// by a run with these options, and keeps its letters.
+TEST(Window, AFailedCommandLineRunIsShownAsItLeftTheWindowWithoutAWalkOfItsOwn) {
+    TempTree tree;
+    tree.File("a/Ель");
+    tree.Dir("a/Лес");
+    const std::set<std::string> entries = tree.Entries();
+    const struct {
+        const char* name;
+        std::string directory;  // selected by the run, or none
+        bool started;
+        std::exception_ptr error;
+        std::string text;
+        std::string directoryShown;
+        std::string startCaptionInBox;
+    } cases[] = {
+        {"the directory named is missing", "", false,
+         std::make_exception_ptr(EInOutError(2, tree.Path("missing"))), "File not found.", "C:\\",
+         "Start"},
+        {"a subdirectory cannot be entered", tree.Path("a"), true,
+         std::make_exception_ptr(EInOutError(5, tree.Path("a/Лес"))), "File access denied.",
+         tree.Path("a"), tree.Path("a/Лес")},
+        {"the walk ran out of memory", tree.Path("a"), true,
+         std::make_exception_ptr(std::runtime_error("Out of memory")), "Out of memory.",
+         tree.Path("a"), "Start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCloser closer;
+        WindowSetup setup;
+        setup.failedRun = FailedRun{{true, false}, c.directory, c.started, c.error};
+        TForm1 form(std::move(setup));
+        const std::vector<Box> boxes = closer.Boxes();
+        EXPECT_FALSE(IsWindowVisible(form.Handle()));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "kalvix");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].startCaption, c.startCaptionInBox);
+        EXPECT_EQ(boxes[0].startEnabled, !c.started);
+        EXPECT_TRUE(form.JvCheckBox1.Checked());
+        EXPECT_FALSE(form.JvCheckBox2.Checked());
+        EXPECT_EQ(form.JvDirectoryListBox1.Directory(), c.directoryShown);
+        EXPECT_TRUE(form.JvSpeedButton1.Enabled());
+        EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
+        EXPECT_EQ(tree.Entries(), entries);
+    }
 }
 
 TEST(Window, StartWalksTheSelectedDirectoryAndShowsEachEntry) {
