@@ -27,6 +27,7 @@
 #include "InOutError.h"
 #include "Placement.h"
 #include "PosixFileSystem.h"
+#include "ProcessDirectory.h"
 #include "ProgramVersion.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
@@ -176,13 +177,24 @@ class Window : public ::testing::Test {
     TempTree tree_;
 };
 
+// Within the rounding of antialiased text.
+bool Near(const QColor& drawn, const QColor& colour) {
+    return std::abs(drawn.red() - colour.red()) < 64 &&
+           std::abs(drawn.green() - colour.green()) < 64 &&
+           std::abs(drawn.blue() - colour.blue()) < 64;
+}
+
+// The window as its description has it (DescriptionTest checks the description itself):
+// the place, which is on the screen, the size, each control where it belongs, the texts,
+// and the colours as they are drawn.
 TEST_F(Window, SettingsOfTheWindowAndItsControls) {
     const auto form = Make();
-    EXPECT_EQ(form->windowTitle(), KALVIX_CAPTION);
+    EXPECT_EQ(form->windowTitle(), settings::kCaption);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
-    EXPECT_EQ(form->minimumSize(), QSize(208, 320));
-    EXPECT_EQ(form->maximumSize(), QSize(208, 320));
-    EXPECT_EQ(form->pos(), QPoint(222, 109));
+    EXPECT_EQ(form->minimumSize(), settings::kClientSize);
+    EXPECT_EQ(form->maximumSize(), settings::kClientSize);
+    EXPECT_EQ(form->pos(), settings::kPosition);
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
     EXPECT_FALSE(form->isVisible());
 
     const struct {
@@ -190,55 +202,53 @@ TEST_F(Window, SettingsOfTheWindowAndItsControls) {
         QWidget* parent;
         QRect geometry;
     } controls[] = {
-        {form->JvDriveCombo1, form.get(), {0, 0, 208, 22}},
-        {form->JvDirectoryListBox1, form.get(), {0, 22, 208, 225}},
-        {form->JvPanel1, form.get(), {0, 247, 208, 73}},
-        {form->JvCheckBox1, form->JvPanel1, {8, 8, 196, 17}},
-        {form->JvCheckBox2, form->JvPanel1, {8, 24, 177, 17}},
-        {form->JvSpeedButton1, form->JvPanel1, {8, 43, 193, 22}},
+        {form->JvDriveCombo1, form.get(), settings::kDriveComboGeometry},
+        {form->JvDirectoryListBox1, form.get(), settings::kDirectoryListGeometry},
+        {form->JvPanel1, form.get(), settings::kPanelGeometry},
+        {form->JvCheckBox1, form->JvPanel1, settings::kCheckBox1Geometry},
+        {form->JvCheckBox2, form->JvPanel1, settings::kCheckBox2Geometry},
+        {form->JvSpeedButton1, form->JvPanel1, settings::kSpeedButtonGeometry},
     };
     for (const auto& c : controls) {
         EXPECT_EQ(c.control->parentWidget(), c.parent) << c.control->metaObject()->className();
         EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->metaObject()->className();
-        EXPECT_EQ(c.control->font().pixelSize(), 11) << c.control->metaObject()->className();
+        EXPECT_EQ(c.control->font().pixelSize(), settings::kFontPixels)
+            << c.control->metaObject()->className();
     }
-    EXPECT_EQ(form->JvCheckBox1->text(), "Непереименовывать подкаталоги");
-    EXPECT_EQ(form->JvCheckBox2->text(), "Незаходить в подкаталоги");
+    EXPECT_EQ(form->JvCheckBox1->text(), settings::kDoNotRenameCaption);
+    EXPECT_EQ(form->JvCheckBox2->text(), settings::kDoNotEnterCaption);
     EXPECT_TRUE(form->JvCheckBox1->Checked());
     EXPECT_TRUE(form->JvCheckBox2->Checked());
-    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), QString::fromUtf8(kStartCaption));
     EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
     EXPECT_EQ(form->JvSpeedButton1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form->JvDriveCombo1->maxVisibleItems(), 8);
+    EXPECT_EQ(form->JvDriveCombo1->maxVisibleItems(), settings::kDriveRowsShown);
     EXPECT_FALSE(form->JvDriveCombo1->isEditable());
     EXPECT_EQ(form->JvDirectoryListBox1->selectionMode(), QAbstractItemView::SingleSelection);
 
-    const struct {
-        QWidget* control;
-        QPalette::ColorRole role;
-        QColor colour;
-    } colours[] = {
-        {form.get(), QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
-        {form->JvPanel1, QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
-        {form.get(), QPalette::WindowText, Qt::yellow},
-        {form->JvCheckBox1, QPalette::WindowText, Qt::yellow},
-        {form->JvDirectoryListBox1, QPalette::Base, QColor(0xAE, 0xAE, 0xAE)},
-        {form->JvDirectoryListBox1, QPalette::Text, Qt::black},
-        {form->JvDriveCombo1, QPalette::Button, QColor(0xAE, 0xAE, 0xAE)},
-        {form->JvDriveCombo1, QPalette::ButtonText, Qt::black},
-    };
-    for (const auto& c : colours)
-        EXPECT_EQ(c.control->palette().color(c.role), c.colour)
-            << c.control->metaObject()->className() << " " << c.role;
-
-    // As drawn: the panel beside the button, the list below its rows.
+    // As drawn: the panel's ground beside the options and the button, the list's below its
+    // rows, and each option's caption in the window's text colour on the panel.
     Show(*form);
     const QImage image = form->grab().toImage();
-    EXPECT_EQ(image.pixelColor(204, 312), QColor(0x4E, 0x40, 0xAA));
-    EXPECT_EQ(image.pixelColor(100, 240), QColor(0xAE, 0xAE, 0xAE));
+    const QPoint panel = settings::kPanelGeometry.topLeft();
+    for (const QPoint& ground :
+         {panel + QPoint(2, 2), panel + QPoint(204, 65),
+          QPoint(settings::kClientSize.width() - 1, settings::kClientSize.height() - 1)})
+        EXPECT_EQ(image.pixelColor(ground), settings::kWindowColour)
+            << ground.x() << "," << ground.y();
+    const QRect list = settings::kDirectoryListGeometry;
+    EXPECT_EQ(image.pixelColor(list.center().x(), list.bottom() - 8), settings::kListColour);
+    for (const TJvCheckBox* box : {form->JvCheckBox1, form->JvCheckBox2}) {
+        const QRect area(box->mapTo(form.get(), QPoint()), box->size());
+        int inText = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                inText += Near(image.pixelColor(x, y), settings::kWindowText);
+        EXPECT_GT(inText, 20) << box->text().toStdString();
+    }
     const int rowHeight =
         form->JvDirectoryListBox1->visualItemRect(form->JvDirectoryListBox1->item(0)).height();
-    EXPECT_EQ(rowHeight, 17);
+    EXPECT_EQ(rowHeight, settings::kDirectoryRowHeight);
 }
 
 // The PNGs built into the program, read without any image plugin, at every size from 16
@@ -350,8 +360,8 @@ TEST_F(Window, TheFocusIsADottedFrameOnTheListTheSelectorAndTheCheckBoxes) {
     } cases[] = {
         {form->JvDirectoryListBox1, highlighted},
         {form->JvDriveCombo1, form->JvDriveCombo1->palette().color(QPalette::HighlightedText)},
-        {form->JvCheckBox1, Qt::yellow},
-        {form->JvCheckBox2, Qt::yellow},
+        {form->JvCheckBox1, settings::kWindowText},
+        {form->JvCheckBox2, settings::kWindowText},
     };
     for (const auto& c : cases) {
         c.control->setFocus();
@@ -391,7 +401,7 @@ TEST_F(Window, TheDriveSelectorIsFlatGrey) {
     for (const int y : {1, 2, image.height() - 3, image.height() - 2})
         for (int x = 1; x < image.width() - 1; ++x)
             if (x != separator) {
-                ASSERT_EQ(image.pixelColor(x, y).name().toStdString(), "#aeaeae") << x << "," << y;
+                ASSERT_EQ(image.pixelColor(x, y), settings::kListColour) << x << "," << y;
             }
 }
 
@@ -484,12 +494,12 @@ TEST_F(Window, EveryControlHasAnAccessibleNameAndRole) {
         QString name;
         QAccessible::Role role;
     } controls[] = {
-        {form.get(), KALVIX_CAPTION, QAccessible::Window},
-        {form->JvDirectoryListBox1, "Каталог", QAccessible::List},
-        {form->JvPanel1, "Параметры", QAccessible::Pane},
-        {form->JvCheckBox1, "Непереименовывать подкаталоги", QAccessible::CheckBox},
-        {form->JvCheckBox2, "Незаходить в подкаталоги", QAccessible::CheckBox},
-        {form->JvSpeedButton1, "Start", QAccessible::Button},
+        {form.get(), settings::kCaption, QAccessible::Window},
+        {form->JvDirectoryListBox1, settings::kDirectoryListName, QAccessible::List},
+        {form->JvPanel1, settings::kPanelName, QAccessible::Pane},
+        {form->JvCheckBox1, settings::kDoNotRenameCaption, QAccessible::CheckBox},
+        {form->JvCheckBox2, settings::kDoNotEnterCaption, QAccessible::CheckBox},
+        {form->JvSpeedButton1, QString::fromUtf8(kStartCaption), QAccessible::Button},
     };
     for (const auto& c : controls) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
@@ -504,7 +514,7 @@ TEST_F(Window, EveryControlHasAnAccessibleNameAndRole) {
     EXPECT_EQ(combo->text(QAccessible::Name), "/");
     const auto labels = combo->relations(QAccessible::Label);
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Диск");
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), settings::kDriveComboName);
     // The options' states and the list's rows reach the screen reader as well.
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(form->JvCheckBox1)->state().checked);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->JvDirectoryListBox1);
@@ -782,7 +792,7 @@ TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
     start->setEnabled(false);
     start->SetCaption(second);
     QImage expected(start->size(), QImage::Format_RGB32);
-    expected.fill(QColor(0x4E, 0x40, 0xAA));
+    expected.fill(settings::kWindowColour);
     start->render(&expected, {}, {}, QWidget::DrawChildren);
     start->setEnabled(true);
     start->SetCaption(caption);
@@ -824,7 +834,7 @@ TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
     const auto form = Make();
     Show(*form);
     TJvSpeedButton* button = form->JvSpeedButton1;
-    const QColor panel(0x4E, 0x40, 0xAA);
+    const QColor panel = settings::kWindowColour;
     for (const auto& c : cases) {
         button->SetCaption(c.caption);
         EXPECT_EQ(button->Caption(), c.caption) << c.name;
@@ -837,7 +847,7 @@ TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
         {
             QPainter painter(&expected);
             painter.setFont(settings::WindowFont(true));
-            painter.setPen(Qt::yellow);
+            painter.setPen(settings::kWindowText);
             painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextSingleLine, c.asOneLine);
         }
         const QRect ink = InkOf(drawn, panel);

@@ -207,22 +207,43 @@ void ShowForm(TForm1& form) {
     Pump(form);
 }
 
+std::string Utf8(const wchar_t* text) {
+    return Utf8FromWide(text);
+}
+
+// A control's place in its parent, as its description gives it.
+RECT RectOf(const settings::Box& box) {
+    return {box.left, box.top, box.left + box.width, box.top + box.height};
+}
+
+// A pixel of ClientPixels, 0x00RRGGBB, as the COLORREF the description gives, 0x00BBGGRR.
+COLORREF AsColour(DWORD pixel) {
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+// The window as its description has it (DescriptionTest checks the description itself):
+// the place, which is inside the work area, the size, each control where it belongs, the
+// texts, and the colours as they are drawn.
 TEST(Window, StoredGeometryAndSettings) {
     TForm1 form;
     RECT outer;
     GetWindowRect(form.Handle(), &outer);
-    EXPECT_EQ(outer.left, 222);
-    EXPECT_EQ(outer.top, 109);
+    EXPECT_EQ(outer.left, settings::kPosition.x);
+    EXPECT_EQ(outer.top, settings::kPosition.y);
+    RECT workArea;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+    RECT inside;
+    EXPECT_TRUE(IntersectRect(&inside, &outer, &workArea) && EqualRect(&inside, &outer));
     RECT client;
     GetClientRect(form.Handle(), &client);
-    EXPECT_EQ(client.right, 208);
-    EXPECT_EQ(client.bottom, 320);
+    EXPECT_EQ(client.right, settings::kClientSize.cx);
+    EXPECT_EQ(client.bottom, settings::kClientSize.cy);
     const LONG_PTR style = GetWindowLongPtrW(form.Handle(), GWL_STYLE);
     const LONG_PTR exStyle = GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE);
     EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
     EXPECT_NE(style & WS_SYSMENU, 0);
-    EXPECT_EQ(TextOf(form.Handle()), KALVIX_CAPTION);
+    EXPECT_EQ(TextOf(form.Handle()), Utf8(settings::kCaption));
 
     const HWND panel = form.JvPanel1.Handle();
     const struct {
@@ -230,12 +251,13 @@ TEST(Window, StoredGeometryAndSettings) {
         HWND parent;
         RECT rect;
     } controls[] = {
-        {form.JvDriveCombo1.Handle(), form.Handle(), {0, 0, 208, 22}},
-        {form.JvDirectoryListBox1.Handle(), form.Handle(), {0, 22, 208, 247}},
-        {panel, form.Handle(), {0, 247, 208, 320}},
-        {form.JvCheckBox1.Handle(), panel, {8, 8, 204, 25}},
-        {form.JvCheckBox2.Handle(), panel, {8, 24, 185, 41}},
-        {form.JvSpeedButton1.Handle(), panel, {8, 43, 201, 65}},
+        {form.JvDriveCombo1.Handle(), form.Handle(), RectOf(settings::kDriveComboGeometry)},
+        {form.JvDirectoryListBox1.Handle(), form.Handle(),
+         RectOf(settings::kDirectoryListGeometry)},
+        {panel, form.Handle(), RectOf(settings::kPanelGeometry)},
+        {form.JvCheckBox1.Handle(), panel, RectOf(settings::kCheckBox1Geometry)},
+        {form.JvCheckBox2.Handle(), panel, RectOf(settings::kCheckBox2Geometry)},
+        {form.JvSpeedButton1.Handle(), panel, RectOf(settings::kSpeedButtonGeometry)},
     };
     for (const auto& c : controls) {
         const RECT rect = RectIn(c.control, c.parent);
@@ -244,8 +266,8 @@ TEST(Window, StoredGeometryAndSettings) {
         EXPECT_EQ(rect.right, c.rect.right);
         EXPECT_EQ(rect.bottom, c.rect.bottom);
     }
-    EXPECT_EQ(TextOf(form.JvCheckBox1.Handle()), "Непереименовывать подкаталоги");
-    EXPECT_EQ(TextOf(form.JvCheckBox2.Handle()), "Незаходить в подкаталоги");
+    EXPECT_EQ(TextOf(form.JvCheckBox1.Handle()), Utf8(settings::kDoNotRenameCaption));
+    EXPECT_EQ(TextOf(form.JvCheckBox2.Handle()), Utf8(settings::kDoNotEnterCaption));
     EXPECT_TRUE(form.JvCheckBox1.Checked());
     EXPECT_TRUE(form.JvCheckBox2.Checked());
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
@@ -256,8 +278,22 @@ TEST(Window, StoredGeometryAndSettings) {
         EXPECT_NE(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP, 0);
     EXPECT_EQ(form.JvDirectoryListBox1.Directory(), "C:\\");
     EXPECT_EQ(form.JvDriveCombo1.Drive(), "C:\\");
-    EXPECT_EQ(SendMessageW(form.JvDirectoryListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 17);
+    EXPECT_EQ(SendMessageW(form.JvDirectoryListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0),
+              settings::kDirectoryRowHeight);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));  // until the message loop shows it
+
+    // As drawn: the panel's ground beside the options and the button, the list's below its
+    // rows.
+    ShowForm(form);
+    const std::vector<DWORD> pixels = ClientPixels(form.Handle());
+    const auto at = [&](int x, int y) {
+        return AsColour(pixels[static_cast<std::size_t>(y * client.right + x)]);
+    };
+    const settings::Box& panelBox = settings::kPanelGeometry;
+    EXPECT_EQ(at(panelBox.left + 2, panelBox.top + 2), settings::kWindowColour);
+    EXPECT_EQ(at(client.right - 1, client.bottom - 1), settings::kWindowColour);
+    const settings::Box& list = settings::kDirectoryListGeometry;
+    EXPECT_EQ(at(list.left + list.width / 2, list.top + list.height - 8), settings::kListColour);
 }
 
 // A drive without a medium cannot exist here; the fake refuses the drive Z: with the code
@@ -662,11 +698,14 @@ TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
             std::string name;
             LONG role;
         } controls[] = {
-            {form.JvDriveCombo1.Handle(), "Диск", ROLE_SYSTEM_COMBOBOX},
-            {form.JvDirectoryListBox1.Handle(), "Каталог", ROLE_SYSTEM_LIST},
-            {form.JvPanel1.Handle(), "Параметры", ROLE_SYSTEM_GROUPING},
-            {form.JvCheckBox1.Handle(), "Непереименовывать подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
-            {form.JvCheckBox2.Handle(), "Незаходить в подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvDriveCombo1.Handle(), Utf8(settings::kDriveComboName), ROLE_SYSTEM_COMBOBOX},
+            {form.JvDirectoryListBox1.Handle(), Utf8(settings::kDirectoryListName),
+             ROLE_SYSTEM_LIST},
+            {form.JvPanel1.Handle(), Utf8(settings::kPanelName), ROLE_SYSTEM_GROUPING},
+            {form.JvCheckBox1.Handle(), Utf8(settings::kDoNotRenameCaption),
+             ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvCheckBox2.Handle(), Utf8(settings::kDoNotEnterCaption),
+             ROLE_SYSTEM_CHECKBUTTON},
             {form.JvSpeedButton1.Handle(), "Start", ROLE_SYSTEM_PUSHBUTTON},
         };
         VARIANT self;
@@ -735,8 +774,8 @@ TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
         SysFreeString(value);
         combo->Release();
         // The list and the panel say their names in their window texts as well.
-        EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), "Каталог");
-        EXPECT_EQ(TextOf(form.JvPanel1.Handle()), "Параметры");
+        EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), Utf8(settings::kDirectoryListName));
+        EXPECT_EQ(TextOf(form.JvPanel1.Handle()), Utf8(settings::kPanelName));
     }
     CoUninitialize();
 }
