@@ -27,7 +27,7 @@ double Seconds(Run&& run) {
 
 double FromWindow(const char* program, const std::string& root, bool shown) {
     kalvix::Application application(program);
-    TForm1 form(kalvix::WindowSetup{{program}, {}, nullptr, std::nullopt, nullptr});
+    TForm1 form(kalvix::WindowSetup{});
     if (shown) {
         form.show();
         while (!form.windowHandle()->isExposed())

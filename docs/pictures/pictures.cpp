@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     kalvix::Application application(argv[0]);
     const std::string demo = argv[1];
     const QString out = QString::fromLocal8Bit(argv[2]);
-    TForm1 form(kalvix::WindowSetup{{argv[0]}, {}, nullptr, std::nullopt, nullptr});
+    TForm1 form(kalvix::WindowSetup{});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

@@ -77,8 +77,9 @@ struct WalkOptions {
 WalkOptions ApplyOptionArguments(std::string_view first, std::string_view second,
                                  WalkOptions options);
 
-// What a command-line run sets and starts: the window's controls, or the stand-ins
-// of a run without a display.
+// What a command-line run sets and starts: the stand-ins of the window's controls. The
+// run is always made without the window, which takes over only a run that failed
+// (FailedRun).
 class CommandLineTarget {
   public:
     virtual ~CommandLineTarget() = default;

@@ -23,14 +23,23 @@ void HeadlessHost::SelectDirectory(const std::string& directory,
                                    std::unique_ptr<kalvix::Directory> opened) {
     directory_ = directory;
     opened_ = std::move(opened);
+    selected_ = true;
 }
 
 void HeadlessHost::ClickStart() {
+    started_ = true;
     if (!opened_) {
         ProcessDirectoryInParallel(directory_, *this, fileSystem_, report_, jobs_);
         return;
     }
     ProcessDirectoryInParallel(std::move(opened_), directory_, *this, fileSystem_, report_, jobs_);
+}
+
+FailedRun HeadlessHost::Failed(std::exception_ptr error, const std::string& startDirectory) const {
+    FailedRun run{options_, {}, started_, std::move(error)};
+    if (selected_)
+        run.directory = ResolvePath(directory_, startDirectory);
+    return run;
 }
 
 }  // namespace kalvix

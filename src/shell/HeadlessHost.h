@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "FailedRun.h"
 #include "FileSystem.h"
 #include "ProcessDirectory.h"
 #include "WalkHost.h"
@@ -44,12 +45,19 @@ class HeadlessHost final : public WalkHost, public CommandLineTarget {
     bool StartEnabled() const { return startEnabled_; }
     const std::string& StartCaption() const { return startCaption_; }
 
+    // What the window takes over of this run once `error` has ended it: the options, the
+    // directory if it was selected (read against `startDirectory` when relative), and
+    // whether the walk had begun.
+    FailedRun Failed(std::exception_ptr error, const std::string& startDirectory) const;
+
   private:
     FileSystem& fileSystem_;
     WalkReport* report_;
     std::size_t jobs_;
     WalkOptions options_;
     std::string directory_;
+    bool selected_ = false;
+    bool started_ = false;
     std::unique_ptr<kalvix::Directory> opened_;  // the selected directory, for the run
     bool startEnabled_ = true;
     std::string startCaption_;

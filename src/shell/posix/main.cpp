@@ -12,14 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "CommandLine.h"
 #include "DisplayProbe.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
+#include "FailedRun.h"
 #include "HeadlessHost.h"
-#include "InOutError.h"
 #include "JournalWriter.h"
 #include "PathRules.h"
 #include "PosixFileSystem.h"
@@ -49,10 +48,10 @@ bool DisplayNamed() {
     return false;
 }
 
-// The window, from its module, once a display has answered; `failure` is what ended a
-// command-line run before it.
-int ShowWindow(const std::vector<std::string>& items, const std::string& title,
-               const std::string& startDirectory, const std::exception* failure) {
+// The window, from its module, once a display has answered; `failure` is the command-line
+// run that failed before it, which the window shows as it was left.
+int ShowWindow(const std::string& programPath, const std::string& title,
+               const kalvix::FailedRun* failure) {
     const kalvix::DisplayProbe display;
     if (!display.Answered()) {
         if (failure == nullptr)
@@ -66,21 +65,13 @@ int ShowWindow(const std::vector<std::string>& items, const std::string& title,
             std::cerr << title << ": cannot open the window: " << window.problem << '\n';
         return kalvix::kExitRunFailed;
     }
-    std::vector<const char*> argv;
-    for (const std::string& item : items)
-        argv.push_back(item.c_str());
     kalvix::WindowRequest request;
     request.version = KALVIX_VERSION;
-    request.argc = static_cast<int>(argv.size());
-    request.argv = argv.data();
-    request.startDirectory = startDirectory.c_str();
-    if (const auto* io = dynamic_cast<const kalvix::EInOutError*>(failure)) {
-        request.failure = kalvix::RunFailure::InOutError;
-        request.failureCode = io->Code();
-        request.failurePath = io->Path().c_str();
-    } else if (failure != nullptr) {
-        request.failure = kalvix::RunFailure::Other;
-        request.failureMessage = failure->what();
+    request.programPath = programPath.c_str();
+    kalvix::FailedRunRecord record;
+    if (failure != nullptr) {
+        record = kalvix::RecordOf(*failure);
+        request.failedRun = &record;
     }
     return window.entry(&request);
 }
@@ -174,7 +165,9 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
         report.Failed(error);
         if (!options.dryRun && !options.noWindow && DisplayNamed()) {
             progress.End();
-            return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), &error);
+            const kalvix::FailedRun failed =
+                host.Failed(std::current_exception(), kalvix::StartDirectory(fileSystem));
+            return ShowWindow(invocation.items.front(), title, &failed);
         }
     }
     return std::nullopt;
@@ -196,10 +189,8 @@ int main(int argc, char** argv) {
         case Action::UsageError:
             std::cerr << kalvix::UsageErrorText(title, invocation);
             return ExitStatus(RunOutcome::UsageError);
-        case Action::Window: {
-            kalvix::PosixFileSystem fileSystem;
-            return ShowWindow(invocation.items, title, kalvix::StartDirectory(fileSystem), nullptr);
-        }
+        case Action::Window:
+            return ShowWindow(invocation.items.front(), title, nullptr);
         case Action::Undo: {
             const kalvix::ProgramOptions& options = invocation.options;
             kalvix::PosixRestoreFileSystem fileSystem;

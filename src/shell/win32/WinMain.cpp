@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
+#include "FailedRun.h"
 #include "HandleStream.h"
 #include "HeadlessHost.h"
 #include "ProgressLine.h"
@@ -48,32 +49,22 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
                 MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
-// The window, and through it a command-line run when there is one (`report` given). A run
-// that completes ends the program before the window is shown; after an error it opens, and
-// the program ends with success once it is closed, as after interactive use: the error has
-// been shown and written.
-int RunWindow(const std::vector<std::string>& items, kalvix::RunReport* report) {
+// The window, until it is closed; `failure` is the command-line run that failed before it,
+// which the window shows as it was left. The program then ends with success, as after
+// interactive use: the error has been shown and written.
+int RunWindow(const kalvix::FailedRun* failure) {
     // The shell's icons and names of drives and folders ask for it.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    int status = kalvix::kExitSuccess;
     {
         kalvix::WindowSetup setup;
-        setup.commandLine = items;
-        {
-            kalvix::Win32FileSystem fileSystem;
-            setup.startDirectory = kalvix::StartDirectory(fileSystem);
-        }
-        setup.commandLineReport = report;
+        if (failure != nullptr)
+            setup.failedRun = *failure;
         TForm1 form(std::move(setup));
-        if (form.CommandLineCompleted()) {
-            status = kalvix::ExitStatus(report->Outcome());
-        } else {
-            form.Run();
-        }
+        form.Run();
     }
     if (SUCCEEDED(com))
         CoUninitialize();
-    return status;
+    return kalvix::kExitSuccess;
 }
 
 bool IsUsable(HANDLE handle) {
@@ -143,9 +134,8 @@ kalvix::ProgressSession StartProgress(kalvix::RunReport& report, bool wanted,
 }
 
 // The run of a command line, without the window, on the threads --jobs asks for. When it
-// ends with an input/output error and a window may be shown, the window takes the command
-// line up again, as its creation handler does: the renames made are made, and its walk
-// meets the same error, which its box shows. Returns the window's status when it opened.
+// ends with an error and a window may be shown, the window opens as the run left it and
+// shows the error in its box. Returns the window's status when it opened.
 std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& report,
                        kalvix::ProgressSession& progress) {
     const kalvix::ProgramOptions& options = invocation.options;
@@ -160,16 +150,13 @@ std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& 
     } catch (const std::exception& error) {
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
+        if (options.dryRun || options.noWindow)
+            return std::nullopt;
+        progress.End();
+        const kalvix::FailedRun failed =
+            host.Failed(std::current_exception(), kalvix::StartDirectory(fileSystem));
+        return RunWindow(&failed);
     }
-    if (options.dryRun || options.noWindow)
-        return std::nullopt;
-    progress.End();
-    // Its lines have been written: the window's run says nothing more.
-    kalvix::HandleStream nowhere(nullptr);
-    kalvix::RunReport quiet(kalvix::Application::Title(), nowhere);
-    const int status = RunWindow(invocation.items, &quiet);
-    return quiet.Outcome() == kalvix::RunOutcome::InOutError ? status
-                                                             : kalvix::ExitStatus(report.Outcome());
 }
 
 }  // namespace
@@ -186,7 +173,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::string title = kalvix::ApplicationTitle(ExecutablePath());
     kalvix::Application::SetTitle(title);
     if (invocation.action == Action::Window)
-        return RunWindow(invocation.items, nullptr);
+        return RunWindow(nullptr);
     AttachParentConsole();
     kalvix::HandleStream out(GetStdHandle(STD_OUTPUT_HANDLE));
     kalvix::HandleStream errors(GetStdHandle(STD_ERROR_HANDLE));

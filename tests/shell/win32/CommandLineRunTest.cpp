@@ -36,6 +36,9 @@ std::string Executable() {
 struct Box {
     std::string caption;
     std::string text;
+    // The Start button of the program's window, hidden or not, while the box was open.
+    std::string startCaption;
+    bool startEnabled = false;
 };
 
 struct Outcome {
@@ -85,7 +88,12 @@ class BoxCloser {
                 if (text == nullptr || WindowText(text).empty())
                     continue;
                 seen_.insert(box);
-                boxes_.push_back({WindowText(box), WindowText(text)});
+                Box seen{WindowText(box), WindowText(text), {}, false};
+                if (const HWND start = StartButton()) {
+                    seen.startCaption = WindowText(start);
+                    seen.startEnabled = IsWindowEnabled(start) != FALSE;
+                }
+                boxes_.push_back(seen);
                 // Posted: a box whose program is ending would leave a sent message unanswered.
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
@@ -102,6 +110,19 @@ class BoxCloser {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    HWND StartButton() const {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(nullptr, window, L"TForm1", nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != pid_)
+                continue;
+            const HWND panel = FindWindowExW(window, nullptr, L"TJvPanel", nullptr);
+            return panel ? FindWindowExW(panel, nullptr, L"TJvSpeedButton", nullptr) : nullptr;
+        }
+        return nullptr;
     }
 
     DWORD pid_;
@@ -282,6 +303,29 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         }
     }
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Файл"}));
+}
+
+// After a run that failed in its walk, the box shows over the Start button as the run left
+// it, disabled on the directory that failed, and then the window. Закрыто is renamed, then
+// cannot be entered: the test holds it open sharing no reading.
+TEST(CommandLineRun, AFailedWalkShowsItsBoxOverTheStartButtonOnThePathThatFailed) {
+    TempTree tree;
+    tree.File("Закрыто/Файл.txt");
+    const HANDLE held = CreateFileW(WideFromUtf8(tree.Path("Закрыто")).c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    const Outcome outcome = RunKalvix("r o " + Quoted(tree.Root()));
+    CloseHandle(held);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.errors, "kalvix: " + tree.Path("Zakrito") + ": I/O error 32.\n");
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, "I/O error 32.");
+    EXPECT_EQ(outcome.boxes[0].startCaption, tree.Path("Zakrito"));
+    EXPECT_FALSE(outcome.boxes[0].startEnabled);
+    EXPECT_TRUE(outcome.windowShown);
+    EXPECT_EQ(outcome.boxesBeforeWindow, 1u);
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Zakrito", "Zakrito/Файл.txt"}));
 }
 
 // The program options' text goes to redirected standard output, with no box.

@@ -9,7 +9,6 @@
 
 #include "AboutBox.h"
 #include "Application.h"
-#include "InOutError.h"
 #include "Placement.h"
 #include "PosixFileSystem.h"
 #include "ProcessDirectory.h"
@@ -67,9 +66,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
       JvCheckBox1(new TJvCheckBox(settings::kDoNotRenameCaption, JvPanel1)),
       JvCheckBox2(new TJvCheckBox(settings::kDoNotEnterCaption, JvPanel1)),
       stillControls_(new kalvix::Snapshot(this, StillArea())),
-      commandLine_(std::move(setup.commandLine)),
-      startDirectory_(std::move(setup.startDirectory)),
-      commandLineFailure_(std::move(setup.commandLineFailure)) {
+      failedRun_(std::move(setup.failedRun)) {
     setWindowTitle(settings::kCaption);
     // Qt lets no tool window end the program; closing this one must.
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -160,7 +157,25 @@ void TForm1::Handle(Handler&& handler) {
 }
 
 void TForm1::FormCreate() {
-    kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
+    if (!failedRun_)
+        return;
+    const kalvix::FailedRun run = *std::exchange(failedRun_, std::nullopt);
+    SetOptions(run.options);
+    if (!run.directory.empty()) {
+        // The box must show the run's error: a directory gone since leaves the list where
+        // it is.
+        try {
+            SelectDriveOf(run.directory);
+            SelectDirectory(run.directory);
+        } catch (...) {
+        }
+    }
+    if (run.started) {
+        DisableStartButton();
+        ShowOnStartButton(run.StartCaption());
+        runFailed_ = true;  // the button is mended once the error has been shown
+    }
+    std::rethrow_exception(run.error);
 }
 
 void TForm1::JvSpeedButton1Click() {
@@ -248,10 +263,6 @@ void TForm1::EnableStartButton() {
     JvSpeedButton1->setEnabled(true);
 }
 
-kalvix::WalkOptions TForm1::Options() {
-    return {JvCheckBox1->Checked(), JvCheckBox2->Checked()};
-}
-
 void TForm1::SetOptions(const kalvix::WalkOptions& options) {
     JvCheckBox1->SetChecked(options.doNotRenameSubdirectories);
     JvCheckBox2->SetChecked(options.doNotEnterSubdirectories);
@@ -261,22 +272,6 @@ void TForm1::SelectDriveOf(const std::string& directory) {
     JvDriveCombo1->SetDrive(volumes_.RootOf(directory));
 }
 
-// The list enters the directory by its path, as it always does; the open one is not needed.
-void TForm1::SelectDirectory(const std::string& directory, std::unique_ptr<kalvix::Directory>) {
+void TForm1::SelectDirectory(const std::string& directory) {
     JvDirectoryListBox1->SetDirectory(directory);
-}
-
-void TForm1::ClickStart() {
-    if (!commandLineFailure_)
-        return;
-    // The button as the failed run left it: disabled, on the directory that failed.
-    DisableStartButton();
-    try {
-        std::rethrow_exception(commandLineFailure_);
-    } catch (const kalvix::EInOutError& error) {
-        ShowOnStartButton(error.Path());
-    } catch (...) {
-    }
-    runFailed_ = true;
-    std::rethrow_exception(std::exchange(commandLineFailure_, nullptr));
 }

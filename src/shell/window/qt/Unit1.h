@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QWidget>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
+#include "FailedRun.h"
 #include "FileSystem.h"
 #include "Volumes.h"
 #include "WalkHost.h"
@@ -26,18 +26,16 @@ class Snapshot;
 
 // What the window is created from.
 struct WindowSetup {
-    std::vector<std::string> commandLine;        // the program's path first, as ReadArguments
-    std::string startDirectory;                  // the working directory the program started in
     FileSystem* fileSystem = nullptr;            // the system's own when null
     std::optional<std::vector<Volume>> volumes;  // the file system's own when not given
-    // What ended the command-line run that was made before the window: its box is shown
-    // where the run's Start button would have raised it.
-    std::exception_ptr commandLineFailure;
+    // The command-line run that failed before the window: the window opens as it left it,
+    // after the box that shows its error.
+    std::optional<FailedRun> failedRun;
 };
 
 }  // namespace kalvix
 
-class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::CommandLineTarget {
+class TForm1 final : public QWidget, public kalvix::WalkHost {
     Q_OBJECT
 
     // Declared first: the controls below are built on them.
@@ -58,9 +56,9 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     TJvCheckBox* const JvCheckBox1;
     TJvCheckBox* const JvCheckBox2;
 
-    // With a command line, sets the options, the drive and the directory it names. Its run
-    // is made before the window exists, by the program: the window opens only after a
-    // failed one, and shows its error box here.
+    // After a failed command-line run, sets the options, the drive and the directory as the
+    // run left them, and the Start button as the run left it; then raises the run's error,
+    // which the error box shows. The run is not made again.
     void FormCreate();
     void JvSpeedButton1Click();
     // Key releases of the window and all its controls arrive here first.
@@ -74,14 +72,9 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
     void RepaintNow() override;
     void EnableStartButton() override;
 
-    // kalvix::CommandLineTarget
-    kalvix::WalkOptions Options() override;
-    void SetOptions(const kalvix::WalkOptions& options) override;
-    void SelectDriveOf(const std::string& directory) override;
-    void SelectDirectory(const std::string& directory,
-                         std::unique_ptr<kalvix::Directory> opened = nullptr) override;
-    // Raises the failure of the run that was made before the window.
-    void ClickStart() override;
+    void SetOptions(const kalvix::WalkOptions& options);
+    void SelectDriveOf(const std::string& directory);
+    void SelectDirectory(const std::string& directory);
 
   protected:
     // Enter pressed anywhere in the window presses Start; F1 released opens the about box.
@@ -101,9 +94,7 @@ class TForm1 final : public QWidget, public kalvix::WalkHost, public kalvix::Com
 
     // Over every control but the Start button's row while a run lasts.
     kalvix::Snapshot* const stillControls_;
-    std::vector<std::string> commandLine_;
-    std::string startDirectory_;
-    std::exception_ptr commandLineFailure_;
+    std::optional<kalvix::FailedRun> failedRun_;
     bool runFailed_ = false;
     bool placed_ = false;     // shown, and placed by what was known of its frame then
     bool framed_ = false;     // placed again once the window manager's frame was known

@@ -3,44 +3,22 @@
 #include "WindowModule.h"
 
 #include <QLoggingCategory>
-#include <exception>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "Application.h"
 #include "BlockedSignals.h"
 #include "Display.h"
 #include "ErrorReport.h"
-#include "InOutError.h"
 #include "ProgramVersion.h"
 #include "Unit1.h"
 #include "Usage.h"
 
-namespace {
-
-std::exception_ptr Failure(const kalvix::WindowRequest& request) {
-    switch (request.failure) {
-        case kalvix::RunFailure::None:
-            break;
-        case kalvix::RunFailure::InOutError:
-            return std::make_exception_ptr(
-                kalvix::EInOutError(request.failureCode, request.failurePath));
-        case kalvix::RunFailure::Other:
-            return std::make_exception_ptr(std::runtime_error(request.failureMessage));
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 extern "C" __attribute__((visibility("default"))) int KalvixWindowMain(
     const kalvix::WindowRequest* passed) {
     const kalvix::WindowRequest& request = *passed;
-    const std::vector<std::string> items(request.argv, request.argv + request.argc);
-    const std::string title = kalvix::ApplicationTitle(items.front());
+    const std::string title = kalvix::ApplicationTitle(request.programPath);
     if (std::string_view(request.version) != KALVIX_VERSION) {
         std::cerr << title << ": cannot open the window: its module is of version "
                   << KALVIX_VERSION << ", the program of version " << request.version << '\n';
@@ -48,7 +26,7 @@ extern "C" __attribute__((visibility("default"))) int KalvixWindowMain(
     }
     if (!kalvix::PrepareDisplay()) {
         // After a command-line run its error line has said what there is to say.
-        if (request.failure == kalvix::RunFailure::None)
+        if (request.failedRun == nullptr)
             std::cerr << title << ": cannot open the window: no display\n";
         return kalvix::kExitRunFailed;
     }
@@ -60,12 +38,11 @@ extern "C" __attribute__((visibility("default"))) int KalvixWindowMain(
         // Qt's own threads start with every signal blocked, so that a signal sent to the
         // process comes to this thread, which holds it off while a rename must finish.
         const kalvix::BlockedSignals forQtThreads;
-        application.emplace(items.front().c_str());
+        application.emplace(request.programPath);
     }
     kalvix::WindowSetup setup;
-    setup.commandLine = items;
-    setup.startDirectory = request.startDirectory;
-    setup.commandLineFailure = Failure(request);
+    if (request.failedRun != nullptr)
+        setup.failedRun = kalvix::FailedRunOf(*request.failedRun);
     TForm1 form(std::move(setup));
     form.show();
     application->exec();

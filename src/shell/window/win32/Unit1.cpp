@@ -3,6 +3,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "AboutText.h"
 #include "Accessible.h"
@@ -69,9 +70,7 @@ TForm1::TForm1(kalvix::WindowSetup setup)
                   settings::kCheckBox1Geometry),
       JvCheckBox2(settings::kDoNotEnterCaption, settings::kCheckBox2Id,
                   settings::kCheckBox2Geometry),
-      commandLine_(std::move(setup.commandLine)),
-      startDirectory_(std::move(setup.startDirectory)),
-      commandLineReport_(setup.commandLineReport) {
+      failedRun_(std::move(setup.failedRun)) {
     static const ATOM registered = kalvix::windows::RegisterWindowClass(
         kClassName, WindowProc, kalvix::windows::WindowBrush());
     (void)registered;
@@ -219,23 +218,30 @@ bool TForm1::PreTranslate(MSG& message) {
 }
 
 void TForm1::FormCreate() {
-    runReport_ = commandLineReport_;
-    try {
-        commandLineCompleted_ =
-            kalvix::PerformCommandLine(commandLine_, startDirectory_, fileSystem_, *this);
-    } catch (const std::exception& error) {
-        runReport_ = nullptr;
-        // The box shows the error; the line keeps it where a script can read it.
-        if (commandLineReport_ != nullptr)
-            commandLineReport_->Failed(error);
-        throw;
+    if (!failedRun_)
+        return;
+    const kalvix::FailedRun run = *std::exchange(failedRun_, std::nullopt);
+    SetOptions(run.options);
+    if (!run.directory.empty()) {
+        // The box must show the run's error: a directory gone since leaves the list where
+        // it is.
+        try {
+            SelectDriveOf(run.directory);
+            SelectDirectory(run.directory);
+        } catch (...) {
+        }
     }
-    runReport_ = nullptr;
+    if (run.started) {
+        DisableStartButton();
+        ShowOnStartButton(run.StartCaption());
+        runFailed_ = true;  // the button is mended once the error has been shown
+    }
+    std::rethrow_exception(run.error);
 }
 
 void TForm1::JvSpeedButton1Click() {
     try {
-        kalvix::ProcessDirectory(JvDirectoryListBox1.Directory(), *this, fileSystem_, runReport_);
+        kalvix::ProcessDirectory(JvDirectoryListBox1.Directory(), *this, fileSystem_);
     } catch (...) {
         runFailed_ = true;  // the button is mended once the error has been shown
         // The box then shows over the controls as they are.
@@ -423,10 +429,6 @@ void TForm1::PaintRun(HDC dc) {
     runCanvas_->CopyTo(dc);
 }
 
-kalvix::WalkOptions TForm1::Options() {
-    return {JvCheckBox1.Checked(), JvCheckBox2.Checked()};
-}
-
 void TForm1::SetOptions(const kalvix::WalkOptions& options) {
     JvCheckBox1.SetChecked(options.doNotRenameSubdirectories);
     JvCheckBox2.SetChecked(options.doNotEnterSubdirectories);
@@ -436,11 +438,6 @@ void TForm1::SelectDriveOf(const std::string& directory) {
     JvDriveCombo1.SetDrive(volumes_.RootOf(directory));
 }
 
-// The list enters the directory by its path, as it always does; the open one is not needed.
-void TForm1::SelectDirectory(const std::string& directory, std::unique_ptr<kalvix::Directory>) {
+void TForm1::SelectDirectory(const std::string& directory) {
     JvDirectoryListBox1.SetDirectory(directory);
-}
-
-void TForm1::ClickStart() {
-    JvSpeedButton1Click();
 }

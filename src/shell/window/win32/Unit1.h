@@ -11,9 +11,9 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "FailedRun.h"
 #include "FileSystem.h"
 #include "RunCanvas.h"
-#include "RunReport.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
 #include "TJvDriveCombo.h"
@@ -26,16 +26,16 @@ namespace kalvix {
 
 // What the window is created from.
 struct WindowSetup {
-    std::vector<std::string> commandLine;        // the program's path first, as ReadCommandLine
-    std::string startDirectory;                  // the working directory the program started in
     FileSystem* fileSystem = nullptr;            // the system's own when null
     std::optional<std::vector<Volume>> volumes;  // the file system's own when not given
-    RunReport* commandLineReport = nullptr;      // hears what a command-line run passes over
+    // The command-line run that failed before the window: the window opens as it left it,
+    // after the box that shows its error.
+    std::optional<FailedRun> failedRun;
 };
 
 }  // namespace kalvix
 
-class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
+class TForm1 final : public kalvix::WalkHost {
     // Declared first: the controls below are built on them.
     std::unique_ptr<kalvix::FileSystem> ownFileSystem_;
     kalvix::FileSystem& fileSystem_;
@@ -43,7 +43,7 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
 
   public:
     // Creates the window hidden, its controls with their stored settings, then runs
-    // FormCreate: with a command line, the run happens here.
+    // FormCreate.
     explicit TForm1(kalvix::WindowSetup setup = {});
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
@@ -58,14 +58,13 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     TJvCheckBox JvCheckBox1;
     TJvCheckBox JvCheckBox2;
 
-    // True when FormCreate performed a command-line run to its end: the program ends
-    // without showing the window.
-    bool CommandLineCompleted() const { return commandLineCompleted_; }
-
     // Shows the window, gives the directory list the focus and runs the message loop
     // until the window is closed.
     void Run();
 
+    // After a failed command-line run, sets the options, the drive and the directory as the
+    // run left them, and the Start button as the run left it; then raises the run's error,
+    // which the error box shows. The run is not made again.
     void FormCreate();
     void JvSpeedButton1Click();
     // Key releases of the window and all its controls arrive here first.
@@ -79,13 +78,9 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     void RepaintNow() override;
     void EnableStartButton() override;
 
-    // kalvix::CommandLineTarget
-    kalvix::WalkOptions Options() override;
-    void SetOptions(const kalvix::WalkOptions& options) override;
-    void SelectDriveOf(const std::string& directory) override;
-    void SelectDirectory(const std::string& directory,
-                         std::unique_ptr<kalvix::Directory> opened = nullptr) override;
-    void ClickStart() override;
+    void SetOptions(const kalvix::WalkOptions& options);
+    void SelectDriveOf(const std::string& directory);
+    void SelectDirectory(const std::string& directory);
 
     // The message loop's look at a message before it is dispatched (KeyPreview, the
     // dialog keys); true when it has been handled.
@@ -115,11 +110,7 @@ class TForm1 final : public kalvix::WalkHost, public kalvix::CommandLineTarget {
     HFONT boldFont_ = nullptr;
     int dpi_ = 96;
     std::optional<kalvix::RunCanvas> runCanvas_;  // during a run in the shown window
-    std::vector<std::string> commandLine_;
-    std::string startDirectory_;
-    kalvix::RunReport* commandLineReport_;
-    kalvix::WalkReport* runReport_ = nullptr;  // the command line's run is reported, no other
-    bool commandLineCompleted_ = false;
+    std::optional<kalvix::FailedRun> failedRun_;
     bool runFailed_ = false;
     int handling_ = 0;  // handlers under way: a modal box of one of them may be open
 };

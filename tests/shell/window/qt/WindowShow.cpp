@@ -15,8 +15,6 @@ int main(int argc, char** argv) {
     }
     kalvix::Application application(argv[0]);
     kalvix::WindowSetup setup;
-    setup.commandLine = {argv[0]};
-    setup.startDirectory = argv[1];
     setup.volumes = std::vector<kalvix::Volume>{{"/", ""}, {argv[1], "Demo"}};
     TForm1 form(std::move(setup));
     form.JvDirectoryListBox1->SetDirectory(argv[1]);

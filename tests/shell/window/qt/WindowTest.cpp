@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "Application.h"
@@ -25,6 +27,7 @@
 #include "InOutError.h"
 #include "Placement.h"
 #include "PosixFileSystem.h"
+#include "ProcessDirectory.h"
 #include "ProgramVersion.h"
 #include "TJvCheckBox.h"
 #include "TJvDirectoryListBox.h"
@@ -137,12 +140,11 @@ class PaintRecorder : public QObject {
 class Window : public ::testing::Test {
   protected:
     // Volumes: the root and the tree's a and b.
-    std::unique_ptr<TForm1> Make(std::vector<std::string> commandLine = {"kalvix"},
-                                 FileSystem* fileSystem = nullptr) {
+    std::unique_ptr<TForm1> Make(FileSystem* fileSystem = nullptr,
+                                 std::optional<FailedRun> failedRun = std::nullopt) {
         WindowSetup setup;
-        setup.commandLine = std::move(commandLine);
-        setup.startDirectory = tree_.Root();
         setup.fileSystem = fileSystem;
+        setup.failedRun = std::move(failedRun);
         setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
         return std::make_unique<TForm1>(std::move(setup));
     }
@@ -175,13 +177,24 @@ class Window : public ::testing::Test {
     TempTree tree_;
 };
 
+// Within the rounding of antialiased text.
+bool Near(const QColor& drawn, const QColor& colour) {
+    return std::abs(drawn.red() - colour.red()) < 64 &&
+           std::abs(drawn.green() - colour.green()) < 64 &&
+           std::abs(drawn.blue() - colour.blue()) < 64;
+}
+
+// The window as its description has it (DescriptionTest checks the description itself):
+// the place, which is on the screen, the size, each control where it belongs, the texts,
+// and the colours as they are drawn.
 TEST_F(Window, SettingsOfTheWindowAndItsControls) {
     const auto form = Make();
-    EXPECT_EQ(form->windowTitle(), KALVIX_CAPTION);
+    EXPECT_EQ(form->windowTitle(), settings::kCaption);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
-    EXPECT_EQ(form->minimumSize(), QSize(208, 320));
-    EXPECT_EQ(form->maximumSize(), QSize(208, 320));
-    EXPECT_EQ(form->pos(), QPoint(222, 109));
+    EXPECT_EQ(form->minimumSize(), settings::kClientSize);
+    EXPECT_EQ(form->maximumSize(), settings::kClientSize);
+    EXPECT_EQ(form->pos(), settings::kPosition);
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
     EXPECT_FALSE(form->isVisible());
 
     const struct {
@@ -189,55 +202,53 @@ TEST_F(Window, SettingsOfTheWindowAndItsControls) {
         QWidget* parent;
         QRect geometry;
     } controls[] = {
-        {form->JvDriveCombo1, form.get(), {0, 0, 208, 22}},
-        {form->JvDirectoryListBox1, form.get(), {0, 22, 208, 225}},
-        {form->JvPanel1, form.get(), {0, 247, 208, 73}},
-        {form->JvCheckBox1, form->JvPanel1, {8, 8, 196, 17}},
-        {form->JvCheckBox2, form->JvPanel1, {8, 24, 177, 17}},
-        {form->JvSpeedButton1, form->JvPanel1, {8, 43, 193, 22}},
+        {form->JvDriveCombo1, form.get(), settings::kDriveComboGeometry},
+        {form->JvDirectoryListBox1, form.get(), settings::kDirectoryListGeometry},
+        {form->JvPanel1, form.get(), settings::kPanelGeometry},
+        {form->JvCheckBox1, form->JvPanel1, settings::kCheckBox1Geometry},
+        {form->JvCheckBox2, form->JvPanel1, settings::kCheckBox2Geometry},
+        {form->JvSpeedButton1, form->JvPanel1, settings::kSpeedButtonGeometry},
     };
     for (const auto& c : controls) {
         EXPECT_EQ(c.control->parentWidget(), c.parent) << c.control->metaObject()->className();
         EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->metaObject()->className();
-        EXPECT_EQ(c.control->font().pixelSize(), 11) << c.control->metaObject()->className();
+        EXPECT_EQ(c.control->font().pixelSize(), settings::kFontPixels)
+            << c.control->metaObject()->className();
     }
-    EXPECT_EQ(form->JvCheckBox1->text(), "Непереименовывать подкаталоги");
-    EXPECT_EQ(form->JvCheckBox2->text(), "Незаходить в подкаталоги");
+    EXPECT_EQ(form->JvCheckBox1->text(), settings::kDoNotRenameCaption);
+    EXPECT_EQ(form->JvCheckBox2->text(), settings::kDoNotEnterCaption);
     EXPECT_TRUE(form->JvCheckBox1->Checked());
     EXPECT_TRUE(form->JvCheckBox2->Checked());
-    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
+    EXPECT_EQ(form->JvSpeedButton1->Caption(), QString::fromUtf8(kStartCaption));
     EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
     EXPECT_EQ(form->JvSpeedButton1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form->JvDriveCombo1->maxVisibleItems(), 8);
+    EXPECT_EQ(form->JvDriveCombo1->maxVisibleItems(), settings::kDriveRowsShown);
     EXPECT_FALSE(form->JvDriveCombo1->isEditable());
     EXPECT_EQ(form->JvDirectoryListBox1->selectionMode(), QAbstractItemView::SingleSelection);
 
-    const struct {
-        QWidget* control;
-        QPalette::ColorRole role;
-        QColor colour;
-    } colours[] = {
-        {form.get(), QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
-        {form->JvPanel1, QPalette::Window, QColor(0x4E, 0x40, 0xAA)},
-        {form.get(), QPalette::WindowText, Qt::yellow},
-        {form->JvCheckBox1, QPalette::WindowText, Qt::yellow},
-        {form->JvDirectoryListBox1, QPalette::Base, QColor(0xAE, 0xAE, 0xAE)},
-        {form->JvDirectoryListBox1, QPalette::Text, Qt::black},
-        {form->JvDriveCombo1, QPalette::Button, QColor(0xAE, 0xAE, 0xAE)},
-        {form->JvDriveCombo1, QPalette::ButtonText, Qt::black},
-    };
-    for (const auto& c : colours)
-        EXPECT_EQ(c.control->palette().color(c.role), c.colour)
-            << c.control->metaObject()->className() << " " << c.role;
-
-    // As drawn: the panel beside the button, the list below its rows.
+    // As drawn: the panel's ground beside the options and the button, the list's below its
+    // rows, and each option's caption in the window's text colour on the panel.
     Show(*form);
     const QImage image = form->grab().toImage();
-    EXPECT_EQ(image.pixelColor(204, 312), QColor(0x4E, 0x40, 0xAA));
-    EXPECT_EQ(image.pixelColor(100, 240), QColor(0xAE, 0xAE, 0xAE));
+    const QPoint panel = settings::kPanelGeometry.topLeft();
+    for (const QPoint& ground :
+         {panel + QPoint(2, 2), panel + QPoint(204, 65),
+          QPoint(settings::kClientSize.width() - 1, settings::kClientSize.height() - 1)})
+        EXPECT_EQ(image.pixelColor(ground), settings::kWindowColour)
+            << ground.x() << "," << ground.y();
+    const QRect list = settings::kDirectoryListGeometry;
+    EXPECT_EQ(image.pixelColor(list.center().x(), list.bottom() - 8), settings::kListColour);
+    for (const TJvCheckBox* box : {form->JvCheckBox1, form->JvCheckBox2}) {
+        const QRect area(box->mapTo(form.get(), QPoint()), box->size());
+        int inText = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                inText += Near(image.pixelColor(x, y), settings::kWindowText);
+        EXPECT_GT(inText, 20) << box->text().toStdString();
+    }
     const int rowHeight =
         form->JvDirectoryListBox1->visualItemRect(form->JvDirectoryListBox1->item(0)).height();
-    EXPECT_EQ(rowHeight, 17);
+    EXPECT_EQ(rowHeight, settings::kDirectoryRowHeight);
 }
 
 // The PNGs built into the program, read without any image plugin, at every size from 16
@@ -349,8 +360,8 @@ TEST_F(Window, TheFocusIsADottedFrameOnTheListTheSelectorAndTheCheckBoxes) {
     } cases[] = {
         {form->JvDirectoryListBox1, highlighted},
         {form->JvDriveCombo1, form->JvDriveCombo1->palette().color(QPalette::HighlightedText)},
-        {form->JvCheckBox1, Qt::yellow},
-        {form->JvCheckBox2, Qt::yellow},
+        {form->JvCheckBox1, settings::kWindowText},
+        {form->JvCheckBox2, settings::kWindowText},
     };
     for (const auto& c : cases) {
         c.control->setFocus();
@@ -390,7 +401,7 @@ TEST_F(Window, TheDriveSelectorIsFlatGrey) {
     for (const int y : {1, 2, image.height() - 3, image.height() - 2})
         for (int x = 1; x < image.width() - 1; ++x)
             if (x != separator) {
-                ASSERT_EQ(image.pixelColor(x, y).name().toStdString(), "#aeaeae") << x << "," << y;
+                ASSERT_EQ(image.pixelColor(x, y), settings::kListColour) << x << "," << y;
             }
 }
 
@@ -421,7 +432,6 @@ TEST_F(Window, ALongNameWidensTheListBehindAHorizontalScrollBarAndIsNotCut) {
     tree_.Dir("a/" + longName);
     tree_.Dir("b");
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = std::vector<Volume>{{"/", ""}};
     TForm1 form(std::move(setup));
     Show(form);
@@ -460,7 +470,6 @@ TEST_F(Window, AnyRowWiderThanTheListShowsTheHorizontalScrollBarWhereverItIs) {
     }
     tree_.Dir("a/d200 " + longName);
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = std::vector<Volume>{{"/", ""}};
     TForm1 form(std::move(setup));
     Show(form);
@@ -485,12 +494,12 @@ TEST_F(Window, EveryControlHasAnAccessibleNameAndRole) {
         QString name;
         QAccessible::Role role;
     } controls[] = {
-        {form.get(), KALVIX_CAPTION, QAccessible::Window},
-        {form->JvDirectoryListBox1, "Каталог", QAccessible::List},
-        {form->JvPanel1, "Параметры", QAccessible::Pane},
-        {form->JvCheckBox1, "Непереименовывать подкаталоги", QAccessible::CheckBox},
-        {form->JvCheckBox2, "Незаходить в подкаталоги", QAccessible::CheckBox},
-        {form->JvSpeedButton1, "Start", QAccessible::Button},
+        {form.get(), settings::kCaption, QAccessible::Window},
+        {form->JvDirectoryListBox1, settings::kDirectoryListName, QAccessible::List},
+        {form->JvPanel1, settings::kPanelName, QAccessible::Pane},
+        {form->JvCheckBox1, settings::kDoNotRenameCaption, QAccessible::CheckBox},
+        {form->JvCheckBox2, settings::kDoNotEnterCaption, QAccessible::CheckBox},
+        {form->JvSpeedButton1, QString::fromUtf8(kStartCaption), QAccessible::Button},
     };
     for (const auto& c : controls) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
@@ -505,7 +514,7 @@ TEST_F(Window, EveryControlHasAnAccessibleNameAndRole) {
     EXPECT_EQ(combo->text(QAccessible::Name), "/");
     const auto labels = combo->relations(QAccessible::Label);
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Диск");
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), settings::kDriveComboName);
     // The options' states and the list's rows reach the screen reader as well.
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(form->JvCheckBox1)->state().checked);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->JvDirectoryListBox1);
@@ -607,7 +616,7 @@ TEST_F(Window, ClickingRowsMovesUpAndInAndTheSelectedRowChangesNothing) {
 
 TEST_F(Window, AVanishedDirectoryFallsBackToTheCurrentDirectory) {
     tree_.Dir("a/Music/Рок");
-    const auto form = Make({"kalvix"});
+    const auto form = Make();
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
     form->JvCheckBox1->SetChecked(false);  // rename the subdirectory, do not enter it
@@ -624,7 +633,7 @@ TEST_F(Window, ADirectoryThatCannotBeEnteredShowsTheErrorBoxAndKeepsDirectory) {
     tree_.Dir("a/Music/Open");
     FakeRefusingFileSystem refusing;
     refusing.Refuse(tree_.Path("a/Music/Closed"), 5);
-    const auto form = Make({"kalvix"}, &refusing);
+    const auto form = Make(&refusing);
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a/Music"));
     BoxWatcher watcher;
@@ -783,7 +792,7 @@ TEST_F(Window, ARunRepaintsOnlyTheStartButtonAndTheWindowLooksTheSame) {
     start->setEnabled(false);
     start->SetCaption(second);
     QImage expected(start->size(), QImage::Format_RGB32);
-    expected.fill(QColor(0x4E, 0x40, 0xAA));
+    expected.fill(settings::kWindowColour);
     start->render(&expected, {}, {}, QWidget::DrawChildren);
     start->setEnabled(true);
     start->SetCaption(caption);
@@ -825,7 +834,7 @@ TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
     const auto form = Make();
     Show(*form);
     TJvSpeedButton* button = form->JvSpeedButton1;
-    const QColor panel(0x4E, 0x40, 0xAA);
+    const QColor panel = settings::kWindowColour;
     for (const auto& c : cases) {
         button->SetCaption(c.caption);
         EXPECT_EQ(button->Caption(), c.caption) << c.name;
@@ -838,7 +847,7 @@ TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
         {
             QPainter painter(&expected);
             painter.setFont(settings::WindowFont(true));
-            painter.setPen(Qt::yellow);
+            painter.setPen(settings::kWindowText);
             painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextSingleLine, c.asOneLine);
         }
         const QRect ink = InkOf(drawn, panel);
@@ -857,7 +866,7 @@ TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
     tree_.File("a/Лес/Ель");
     FakeRefusingFileSystem refusing;
     refusing.Refuse(tree_.Path("a/Лес"), 5);
-    const auto form = Make({"kalvix"}, &refusing);
+    const auto form = Make(&refusing);
     Show(*form);
     form->JvDirectoryListBox1->SetDirectory(tree_.Path("a"));
     form->JvCheckBox2->SetChecked(false);
@@ -872,76 +881,53 @@ TEST_F(Window, AFailedRunShowsTheBoxWithTheFailingPathThenTheButtonIsMended) {
     EXPECT_TRUE(fs::exists(tree_.Path("a/Лес/Ель")));
 }
 
-// The program makes a command line's run before the window exists; the window only
-// takes over what it set, and never walks the directory a second time.
-TEST_F(Window, ACommandLineSetsTheControlsAndMakesNoRunOfItsOwn) {
+// The program makes a command line's run before the window exists; after a failed one the
+// window opens as the run left it, its box shown over the Start button as the run left
+// it, and walks nothing: every name below would be renamed by a run with these options,
+// and keeps its letters.
+TEST_F(Window, AFailedCommandLineRunIsShownAsItLeftTheWindowWithoutAWalkOfItsOwn) {
     tree_.File("a/Ель");
-    const auto form = Make({"kalvix", "r", "o", "a"});  // relative to the start directory
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->JvCheckBox1->Checked());
-    EXPECT_FALSE(form->JvCheckBox2->Checked());
-    EXPECT_EQ(form->JvDirectoryListBox1->Directory(), tree_.Path("a"));
-    EXPECT_EQ(form->JvDriveCombo1->Drive(), tree_.Path("a"));
-    EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
-    EXPECT_TRUE(fs::exists(tree_.Path("a/Ель")));
-}
-
-// Whether the command line fails before its run (in the window's own steps) or in it (the
-// failure the program hands over), the box shows the error and the window keeps what was set.
-TEST_F(Window, ACommandLineErrorShowsTheBoxAndLeavesWhatWasSet) {
-    tree_.Dir("b/Лес");
     tree_.Dir("a/Лес");
-    FakeRefusingFileSystem refusing;
-    refusing.Refuse(tree_.Path("b/Лес"), 5);
+    tree_.File("Сосна");
+    const std::set<std::string> entries = tree_.Entries();
     const struct {
-        std::vector<std::string> commandLine;
-        std::exception_ptr runFailure;
+        const char* name;
+        std::string directory;  // selected by the run, or none
+        bool started;
+        std::exception_ptr error;
         QString text;
-        std::string directory;
+        std::string directoryShown;
         QString startCaptionInBox;
-        bool startEnabledInBox;
     } cases[] = {
-        {{"kalvix", "-r", "o", "missing"}, nullptr, "File not found.", "/", "Start", true},
-        {{"kalvix", "-r", "o", tree_.Path("b/Лес")},
-         nullptr,
-         "File access denied.",
-         tree_.Path("b"),
-         "Start",
-         true},
-        {{"kalvix", "-r", "o", tree_.Path("a")},
-         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))),
-         "File access denied.",
-         tree_.Path("a"),
-         QString::fromStdString(tree_.Path("a/Лес")),
-         false},
-        {{"kalvix", "-r", "o", tree_.Path("a")},
-         std::make_exception_ptr(std::runtime_error("Out of memory")),
-         "Out of memory.",
-         tree_.Path("a"),
-         "Start",
-         false},
+        {"the directory named is missing", "", false,
+         std::make_exception_ptr(EInOutError(2, tree_.Path("missing"))), "File not found.", "/",
+         "Start"},
+        {"the directory named cannot be entered", "", false,
+         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))), "File access denied.", "/",
+         "Start"},
+        {"a subdirectory cannot be entered", tree_.Path("a"), true,
+         std::make_exception_ptr(EInOutError(5, tree_.Path("a/Лес"))), "File access denied.",
+         tree_.Path("a"), QString::fromStdString(tree_.Path("a/Лес"))},
+        {"the walk ran out of memory", tree_.Path("a"), true,
+         std::make_exception_ptr(std::runtime_error("Out of memory")), "Out of memory.",
+         tree_.Path("a"), "Start"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.commandLine.back());
+        SCOPED_TRACE(c.name);
         BoxWatcher watcher;
-        WindowSetup setup;
-        setup.commandLine = c.commandLine;
-        setup.startDirectory = tree_.Root();
-        setup.fileSystem = &refusing;
-        setup.volumes = {{"/", ""}, {tree_.Path("a"), "Alpha"}, {tree_.Path("b"), "Beta"}};
-        setup.commandLineFailure = c.runFailure;
-        const auto form = std::make_unique<TForm1>(std::move(setup));
+        const auto form = Make(nullptr, FailedRun{{true, false}, c.directory, c.started, c.error});
+        EXPECT_FALSE(form->isVisible());
         ASSERT_EQ(watcher.seen.size(), 1u);
         EXPECT_EQ(watcher.seen[0].text, c.text);
         EXPECT_EQ(watcher.seen[0].startCaption, c.startCaptionInBox);
-        EXPECT_EQ(watcher.seen[0].startEnabled, c.startEnabledInBox);
+        EXPECT_EQ(watcher.seen[0].startEnabled, !c.started);
         EXPECT_TRUE(form->JvCheckBox1->Checked());
         EXPECT_FALSE(form->JvCheckBox2->Checked());
-        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directory);
+        EXPECT_EQ(form->JvDirectoryListBox1->Directory(), c.directoryShown);
+        EXPECT_EQ(form->JvDriveCombo1->Drive(), c.directory.empty() ? "/" : tree_.Path("a"));
         EXPECT_TRUE(form->JvSpeedButton1->isEnabled());
         EXPECT_EQ(form->JvSpeedButton1->Caption(), "Start");
-        EXPECT_TRUE(fs::exists(tree_.Path("b/Лес")));
-        EXPECT_TRUE(fs::exists(tree_.Path("a/Лес")));
+        EXPECT_EQ(tree_.Entries(), entries);
     }
 }
 
@@ -994,7 +980,6 @@ TEST_F(Window, TheOpenDriveListShowsAtMostEightRows) {
         volumes.push_back({tree_.Path(name), ""});
     }
     WindowSetup setup;
-    setup.commandLine = {"kalvix"};
     setup.volumes = volumes;
     TForm1 form(std::move(setup));
     Show(form);

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FakeRefusingFileSystem.h"
+#include "InOutError.h"
 #include "ProgramVersion.h"
 #include "TempTree.h"
 #include "Unit1.h"
@@ -37,12 +39,28 @@ struct Box {
     std::string caption;
     std::string text;
     std::string startCaption;  // the Start button's while the box was open
+    bool startEnabled = false;
 };
 
-// Reads and closes this process's message boxes while it lives.
+// The Start button of this process's window, hidden or not; none before it exists.
+HWND StartButtonOfTheWindow() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"TForm1", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != GetCurrentProcessId())
+            continue;
+        const HWND panel = FindWindowExW(window, nullptr, L"TJvPanel", nullptr);
+        return panel ? FindWindowExW(panel, nullptr, L"TJvSpeedButton", nullptr) : nullptr;
+    }
+    return nullptr;
+}
+
+// Reads and closes this process's message boxes while it lives; the Start button read is
+// `startButton`, or the window's, found when a box shows, while it is being created.
 class BoxCloser {
   public:
-    explicit BoxCloser(HWND startButton)
+    explicit BoxCloser(HWND startButton = nullptr)
         : startButton_(startButton), thread_([this] { Watch(); }) {}
     ~BoxCloser() { Boxes(); }
     std::vector<Box> Boxes() {
@@ -69,7 +87,9 @@ class BoxCloser {
                 if (text == nullptr || TextOf(text).empty())
                     continue;
                 seen.insert(box);
-                boxes_.push_back({TextOf(box), TextOf(text), TextOf(startButton_)});
+                const HWND start = startButton_ ? startButton_ : StartButtonOfTheWindow();
+                boxes_.push_back({TextOf(box), TextOf(text), start ? TextOf(start) : "",
+                                  start && IsWindowEnabled(start)});
                 ++count_;
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
@@ -187,22 +207,43 @@ void ShowForm(TForm1& form) {
     Pump(form);
 }
 
+std::string Utf8(const wchar_t* text) {
+    return Utf8FromWide(text);
+}
+
+// A control's place in its parent, as its description gives it.
+RECT RectOf(const settings::Box& box) {
+    return {box.left, box.top, box.left + box.width, box.top + box.height};
+}
+
+// A pixel of ClientPixels, 0x00RRGGBB, as the COLORREF the description gives, 0x00BBGGRR.
+COLORREF AsColour(DWORD pixel) {
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+// The window as its description has it (DescriptionTest checks the description itself):
+// the place, which is inside the work area, the size, each control where it belongs, the
+// texts, and the colours as they are drawn.
 TEST(Window, StoredGeometryAndSettings) {
     TForm1 form;
     RECT outer;
     GetWindowRect(form.Handle(), &outer);
-    EXPECT_EQ(outer.left, 222);
-    EXPECT_EQ(outer.top, 109);
+    EXPECT_EQ(outer.left, settings::kPosition.x);
+    EXPECT_EQ(outer.top, settings::kPosition.y);
+    RECT workArea;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+    RECT inside;
+    EXPECT_TRUE(IntersectRect(&inside, &outer, &workArea) && EqualRect(&inside, &outer));
     RECT client;
     GetClientRect(form.Handle(), &client);
-    EXPECT_EQ(client.right, 208);
-    EXPECT_EQ(client.bottom, 320);
+    EXPECT_EQ(client.right, settings::kClientSize.cx);
+    EXPECT_EQ(client.bottom, settings::kClientSize.cy);
     const LONG_PTR style = GetWindowLongPtrW(form.Handle(), GWL_STYLE);
     const LONG_PTR exStyle = GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE);
     EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
     EXPECT_NE(style & WS_SYSMENU, 0);
-    EXPECT_EQ(TextOf(form.Handle()), KALVIX_CAPTION);
+    EXPECT_EQ(TextOf(form.Handle()), Utf8(settings::kCaption));
 
     const HWND panel = form.JvPanel1.Handle();
     const struct {
@@ -210,12 +251,13 @@ TEST(Window, StoredGeometryAndSettings) {
         HWND parent;
         RECT rect;
     } controls[] = {
-        {form.JvDriveCombo1.Handle(), form.Handle(), {0, 0, 208, 22}},
-        {form.JvDirectoryListBox1.Handle(), form.Handle(), {0, 22, 208, 247}},
-        {panel, form.Handle(), {0, 247, 208, 320}},
-        {form.JvCheckBox1.Handle(), panel, {8, 8, 204, 25}},
-        {form.JvCheckBox2.Handle(), panel, {8, 24, 185, 41}},
-        {form.JvSpeedButton1.Handle(), panel, {8, 43, 201, 65}},
+        {form.JvDriveCombo1.Handle(), form.Handle(), RectOf(settings::kDriveComboGeometry)},
+        {form.JvDirectoryListBox1.Handle(), form.Handle(),
+         RectOf(settings::kDirectoryListGeometry)},
+        {panel, form.Handle(), RectOf(settings::kPanelGeometry)},
+        {form.JvCheckBox1.Handle(), panel, RectOf(settings::kCheckBox1Geometry)},
+        {form.JvCheckBox2.Handle(), panel, RectOf(settings::kCheckBox2Geometry)},
+        {form.JvSpeedButton1.Handle(), panel, RectOf(settings::kSpeedButtonGeometry)},
     };
     for (const auto& c : controls) {
         const RECT rect = RectIn(c.control, c.parent);
@@ -224,8 +266,8 @@ TEST(Window, StoredGeometryAndSettings) {
         EXPECT_EQ(rect.right, c.rect.right);
         EXPECT_EQ(rect.bottom, c.rect.bottom);
     }
-    EXPECT_EQ(TextOf(form.JvCheckBox1.Handle()), "Непереименовывать подкаталоги");
-    EXPECT_EQ(TextOf(form.JvCheckBox2.Handle()), "Незаходить в подкаталоги");
+    EXPECT_EQ(TextOf(form.JvCheckBox1.Handle()), Utf8(settings::kDoNotRenameCaption));
+    EXPECT_EQ(TextOf(form.JvCheckBox2.Handle()), Utf8(settings::kDoNotEnterCaption));
     EXPECT_TRUE(form.JvCheckBox1.Checked());
     EXPECT_TRUE(form.JvCheckBox2.Checked());
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
@@ -236,8 +278,22 @@ TEST(Window, StoredGeometryAndSettings) {
         EXPECT_NE(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP, 0);
     EXPECT_EQ(form.JvDirectoryListBox1.Directory(), "C:\\");
     EXPECT_EQ(form.JvDriveCombo1.Drive(), "C:\\");
-    EXPECT_EQ(SendMessageW(form.JvDirectoryListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 17);
+    EXPECT_EQ(SendMessageW(form.JvDirectoryListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0),
+              settings::kDirectoryRowHeight);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));  // until the message loop shows it
+
+    // As drawn: the panel's ground beside the options and the button, the list's below its
+    // rows.
+    ShowForm(form);
+    const std::vector<DWORD> pixels = ClientPixels(form.Handle());
+    const auto at = [&](int x, int y) {
+        return AsColour(pixels[static_cast<std::size_t>(y * client.right + x)]);
+    };
+    const settings::Box& panelBox = settings::kPanelGeometry;
+    EXPECT_EQ(at(panelBox.left + 2, panelBox.top + 2), settings::kWindowColour);
+    EXPECT_EQ(at(client.right - 1, client.bottom - 1), settings::kWindowColour);
+    const settings::Box& list = settings::kDirectoryListGeometry;
+    EXPECT_EQ(at(list.left + list.width / 2, list.top + list.height - 8), settings::kListColour);
 }
 
 // A drive without a medium cannot exist here; the fake refuses the drive Z: with the code
@@ -329,6 +385,55 @@ TEST(Window, AFailedRunShowsItsErrorThenTheStartButtonIsUsableAgain) {
     EXPECT_TRUE(form.JvSpeedButton1.Enabled());
     EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Zakrito", "Zakrito/Файл.txt"}));
+}
+
+// After a failed command-line run the window opens as the run left it, its box shown over
+// the Start button as the run left it, and walks nothing: every name below would be renamed
+// by a run with these options, and keeps its letters.
+TEST(Window, AFailedCommandLineRunIsShownAsItLeftTheWindowWithoutAWalkOfItsOwn) {
+    TempTree tree;
+    tree.File("a/Ель");
+    tree.Dir("a/Лес");
+    const std::set<std::string> entries = tree.Entries();
+    const struct {
+        const char* name;
+        std::string directory;  // selected by the run, or none
+        bool started;
+        std::exception_ptr error;
+        std::string text;
+        std::string directoryShown;
+        std::string startCaptionInBox;
+    } cases[] = {
+        {"the directory named is missing", "", false,
+         std::make_exception_ptr(EInOutError(2, tree.Path("missing"))), "File not found.", "C:\\",
+         "Start"},
+        {"a subdirectory cannot be entered", tree.Path("a"), true,
+         std::make_exception_ptr(EInOutError(5, tree.Path("a/Лес"))), "File access denied.",
+         tree.Path("a"), tree.Path("a/Лес")},
+        {"the walk ran out of memory", tree.Path("a"), true,
+         std::make_exception_ptr(std::runtime_error("Out of memory")), "Out of memory.",
+         tree.Path("a"), "Start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCloser closer;
+        WindowSetup setup;
+        setup.failedRun = FailedRun{{true, false}, c.directory, c.started, c.error};
+        TForm1 form(std::move(setup));
+        const std::vector<Box> boxes = closer.Boxes();
+        EXPECT_FALSE(IsWindowVisible(form.Handle()));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "kalvix");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].startCaption, c.startCaptionInBox);
+        EXPECT_EQ(boxes[0].startEnabled, !c.started);
+        EXPECT_TRUE(form.JvCheckBox1.Checked());
+        EXPECT_FALSE(form.JvCheckBox2.Checked());
+        EXPECT_EQ(form.JvDirectoryListBox1.Directory(), c.directoryShown);
+        EXPECT_TRUE(form.JvSpeedButton1.Enabled());
+        EXPECT_EQ(TextOf(form.JvSpeedButton1.Handle()), "Start");
+        EXPECT_EQ(tree.Entries(), entries);
+    }
 }
 
 TEST(Window, StartWalksTheSelectedDirectoryAndShowsEachEntry) {
@@ -593,11 +698,14 @@ TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
             std::string name;
             LONG role;
         } controls[] = {
-            {form.JvDriveCombo1.Handle(), "Диск", ROLE_SYSTEM_COMBOBOX},
-            {form.JvDirectoryListBox1.Handle(), "Каталог", ROLE_SYSTEM_LIST},
-            {form.JvPanel1.Handle(), "Параметры", ROLE_SYSTEM_GROUPING},
-            {form.JvCheckBox1.Handle(), "Непереименовывать подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
-            {form.JvCheckBox2.Handle(), "Незаходить в подкаталоги", ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvDriveCombo1.Handle(), Utf8(settings::kDriveComboName), ROLE_SYSTEM_COMBOBOX},
+            {form.JvDirectoryListBox1.Handle(), Utf8(settings::kDirectoryListName),
+             ROLE_SYSTEM_LIST},
+            {form.JvPanel1.Handle(), Utf8(settings::kPanelName), ROLE_SYSTEM_GROUPING},
+            {form.JvCheckBox1.Handle(), Utf8(settings::kDoNotRenameCaption),
+             ROLE_SYSTEM_CHECKBUTTON},
+            {form.JvCheckBox2.Handle(), Utf8(settings::kDoNotEnterCaption),
+             ROLE_SYSTEM_CHECKBUTTON},
             {form.JvSpeedButton1.Handle(), "Start", ROLE_SYSTEM_PUSHBUTTON},
         };
         VARIANT self;
@@ -666,8 +774,8 @@ TEST(Window, EveryControlHasAnAccessibleNameAndRole) {
         SysFreeString(value);
         combo->Release();
         // The list and the panel say their names in their window texts as well.
-        EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), "Каталог");
-        EXPECT_EQ(TextOf(form.JvPanel1.Handle()), "Параметры");
+        EXPECT_EQ(TextOf(form.JvDirectoryListBox1.Handle()), Utf8(settings::kDirectoryListName));
+        EXPECT_EQ(TextOf(form.JvPanel1.Handle()), Utf8(settings::kPanelName));
     }
     CoUninitialize();
 }
