@@ -24,8 +24,8 @@ namespace {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 void PutWord(std::string& out, std::size_t at, std::uint32_t word, bool bigEndian) {
-    for (int i = 0; i < 4; ++i) {
-        const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t shift = bigEndian ? 24 - 8 * i : 8 * i;
         out[at + i] = static_cast<char>((word >> shift) & 0xFF);
     }
 }
