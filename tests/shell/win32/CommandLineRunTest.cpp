@@ -365,6 +365,10 @@ TEST(CommandLineRun, ProgramOptionsWriteToTheConsoleTheyWereStartedFrom) {
     SetStdHandle(STD_INPUT_HANDLE, savedInput);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_NE(screen.find(L"kalvix (Kalvix Renamer) "), std::wstring::npos) << Utf8FromWide(screen);
+    // The console shows the Russian text as its characters, whatever its code page.
+    EXPECT_NE(screen.find(WideFromUtf8(Said("License MIT: ", "Лицензия MIT: "))),
+              std::wstring::npos)
+        << Utf8FromWide(screen);
 }
 
 // --dry-run prints what it would rename and renames nothing; --verbose prints what it
