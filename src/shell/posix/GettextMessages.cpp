@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "Messages.h"
@@ -27,9 +28,31 @@ std::string CatalogueDirectory() {
     return KALVIX_LOCALE_DIRECTORY;
 }
 
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the environment names the C locale (in any character set, "C.UTF-8" too) for
+// the messages, as setlocale reads it, and no LANGUAGE: then gettext would find no
+// catalogue, and the locale need not be loaded, which costs a start a tenth of its time.
+bool EnglishAlone() {
+    if (IsSet("LANGUAGE"))
+        return false;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (!IsSet(name))
+            continue;
+        const std::string_view locale = std::getenv(name);
+        return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+    }
+    return true;
+}
+
 }  // namespace
 
 void StartMessages() {
+    if (EnglishAlone())
+        return;
     // Only the messages' category: the character type and the numbers stay the C
     // library's, so that nothing else of a run changes with the locale.
     const char* locale = std::setlocale(LC_MESSAGES, "");

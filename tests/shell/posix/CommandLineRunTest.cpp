@@ -571,6 +571,10 @@ TEST(CommandLineRun, TheLocaleChoosesTheLanguageOfTheMessages) {
         {{{"LC_ALL", none}, {"LANG", "C.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}}, true},
         {{{"LC_ALL", "ru_RU.UTF-8"}, {"LANGUAGE", "ru"}}, true},
         {{{"LC_ALL", "C"}}, false},
+        {{{"LC_ALL", "C.UTF-8"}}, false},
+        {{{"LC_ALL", none}, {"LANG", none}, {"LC_MESSAGES", none}}, false},
+        // C.UTF-8 is a locale of its own to gettext: LANGUAGE names the language.
+        {{{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}}, true},
         {{{"LC_ALL", "en_US.UTF-8"}}, false},
         // gettext reads LANGUAGE only where a locale other than C is chosen.
         {{{"LC_ALL", "C"}, {"LANGUAGE", "ru"}}, false},
