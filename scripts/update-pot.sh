@@ -18,14 +18,17 @@ extract() {
     rm -f "$list"
 }
 
+fresh=$(mktemp)
+trap 'rm -f "$fresh"' EXIT
+extract "$fresh"
 case ${1:-} in
     "")
-        extract po/kalvix.pot
+        # Only a change of the messages makes a new template: a new date alone is none.
+        if ! diff -q -I '^"POT-Creation-Date: ' po/kalvix.pot "$fresh" >/dev/null 2>&1; then
+            cp "$fresh" po/kalvix.pot
+        fi
         ;;
     --check)
-        fresh=$(mktemp)
-        trap 'rm -f "$fresh"' EXIT
-        extract "$fresh"
         if ! diff -u -I '^"POT-Creation-Date: ' po/kalvix.pot "$fresh"; then
             echo "FAIL: po/kalvix.pot is not what the sources give: run scripts/update-pot.sh" >&2
             exit 1
