@@ -717,7 +717,7 @@ TEST(CommandLineRun, TheUndoSpeaksRussianAndItsJournalDoesNot) {
     const Result refused = KalvixIn(kRussian, {"--undo", place.Path("не журнал")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "kalvix: " + place.Path("не журнал") +
-                               ": не журнал этой программы; ничего не восстановлено\n");
+                               ": это не журнал этой программы; ничего не восстановлено\n");
 }
 
 // Runs the program as nobody: root enters, lists and changes every directory whatever
