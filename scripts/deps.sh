@@ -4,9 +4,11 @@
 set -euo pipefail
 need=${1:-test}
 
-# Building and running: the compiler, CMake, Qt for the window and its platform plugins.
+# Building and running: the compiler, CMake, Qt for the window and its platform plugins;
+# gettext's msgfmt, which compiles the messages' translations (po/), and its xgettext,
+# which the test of po/kalvix.pot runs.
 packages=(
-    build-essential cmake qt6-base-dev qt6-qpa-plugins libx11-dev
+    build-essential cmake qt6-base-dev qt6-qpa-plugins libx11-dev gettext
 )
 
 # The tests. What each is for, so that a tool a test calls is never only on the
@@ -26,7 +28,8 @@ packages=(
 #   wine wine64 fonts-wine               the Windows tests; Wine's own fonts (MS Sans Serif;
 #                                        Marlett, for the title bar's buttons)
 #   locales                              ru_RU.UTF-8 and en_US.UTF-8, generated below:
-#                                        Wine's ANSI code pages 1251 and 1252
+#                                        Wine's ANSI code pages 1251 and 1252, and the
+#                                        Russian messages' tests
 #   nsis zip                             the Windows installer and release zip
 #   unzip                                the installer test reads the release zip back
 #   dpkg-dev debhelper lintian appstream the Debian packages: dpkg-buildpackage and dh,
@@ -79,7 +82,8 @@ fi
 if command -v systemctl >/dev/null && [[ -d /run/systemd/system ]]; then
     systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
 fi
-# Wine takes its ANSI code page from the locale, which must exist to be taken.
+# Wine takes its ANSI code page from the locale, which must exist to be taken; the
+# Russian messages are tested under ru_RU.UTF-8.
 wanted_locales=(ru_RU.UTF-8 en_US.UTF-8)
 generate=()
 for wanted in "${wanted_locales[@]}"; do

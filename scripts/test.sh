@@ -4,6 +4,10 @@
 # under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests compare the program's English lines; those of its Russian messages set their
+# locale themselves, as the Windows suite sets one for each test.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "Messages.h"
+
 namespace kalvix {
 namespace {
 
@@ -55,35 +57,36 @@ constexpr ProgramOption Ending(std::string_view name, char letter, OptionKind ki
     return {name, letter, {}, kind, nullptr, {}, help};
 }
 
+// The texts are translated where they are shown; {0} in one stands for the most threads.
 constexpr ProgramOption kRows[] = {
     Flag<&ProgramOptions::dryRun>(
         "dry-run",
-        "rename nothing: print on standard output each rename the run would make, as "
-        "OLD -> NEW, and each name it would pass over, with what the system is known to refuse "
-        "(a read-only file system, a directory the user may not write or search, a sticky "
-        "directory whose entry the user does not own)"),
-    Flag<&ProgramOptions::verbose>("verbose", "print each rename as it is made, as OLD -> NEW"),
-    Valued("jobs", "N", SetJobs, "a count from 1 to " KALVIX_MOST_JOBS_TEXT,
-           "walk on N threads, 1 to " KALVIX_MOST_JOBS_TEXT
-           " (default: the cores, at most 8, on a local "
-           "file system; 16 on a network or FUSE one)"),
+        TrLater("rename nothing: print on standard output each rename the run would make, as "
+                "OLD -> NEW, and each name it would pass over, with what the system is known to "
+                "refuse (a read-only file system, a directory the user may not write or search, "
+                "a sticky directory whose entry the user does not own)")),
+    Flag<&ProgramOptions::verbose>("verbose",
+                                   TrLater("print each rename as it is made, as OLD -> NEW")),
+    Valued("jobs", "N", SetJobs, TrLater("a count from 1 to {0}"),
+           TrLater("walk on N threads, 1 to {0} (default: the cores, at most 8, on a local file "
+                   "system; 16 on a network or FUSE one)")),
     Flag<&ProgramOptions::noWindow>(
         "no-window",
-        "never show the error box or the window: a directory that cannot be entered ends the "
-        "run with its line and exit status 1, and no display is looked for"),
+        TrLater("never show the error box or the window: a directory that cannot be entered "
+                "ends the run with its line and exit status 1, and no display is looked for")),
     Flag<&ProgramOptions::progress>(
         "progress",
-        "on a terminal, redraw a status line on standard error while the run goes; at its end, "
-        "write one summary line"),
-    Valued("journal", "FILE", SetFile<&ProgramOptions::journal>, "a file name",
-           "record each rename in FILE, a new file, before it is made, so that --undo FILE can "
-           "take the run back"),
-    {"undo", 0, "FILE", OptionKind::Undo, SetFile<&ProgramOptions::undo>, "a file name",
-     "take back the run whose journal is FILE, last rename first, never over an existing "
-     "name; with --dry-run print what it would do, with --verbose each step; no OPTION1 "
-     "OPTION2 DIRECTORY"},
-    Ending("help", 'h', OptionKind::Help, "display this help and exit"),
-    Ending("version", 0, OptionKind::Version, "output version information and exit"),
+        TrLater("on a terminal, redraw a status line on standard error while the run goes; at "
+                "its end, write one summary line")),
+    Valued("journal", "FILE", SetFile<&ProgramOptions::journal>, TrLater("a file name"),
+           TrLater("record each rename in FILE, a new file, before it is made, so that --undo "
+                   "FILE can take the run back")),
+    {"undo", 0, "FILE", OptionKind::Undo, SetFile<&ProgramOptions::undo>, TrLater("a file name"),
+     TrLater("take back the run whose journal is FILE, last rename first, never over an "
+             "existing name; with --dry-run print what it would do, with --verbose each step; "
+             "no OPTION1 OPTION2 DIRECTORY")},
+    Ending("help", 'h', OptionKind::Help, TrLater("display this help and exit")),
+    Ending("version", 0, OptionKind::Version, TrLater("output version information and exit")),
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The program options: one row each, which the parser reads, --help lists and the man
 // page's check compares. A new option is a row in ProgramOptions.cpp and a field here; an
 // option with a file name, say, is the field `std::string journal;` and the row
-// Valued("journal", "FILE", SetText<&ProgramOptions::journal>, "a file name", "HELP").
+// Valued("journal", "FILE", SetText<&ProgramOptions::journal>, TrLater("a file name"),
+// TrLater("HELP")).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,8 @@ struct ProgramOption {
     // Sets the option from its value ("" for an option without one); false when the value
     // is not one it takes.
     bool (*set)(ProgramOptions& options, std::string_view value) = nullptr;
+    // English, marked for translation (literals, so NUL-terminated); {0} stands for
+    // kMostJobsAsked.
     std::string_view wants;  // what a refused value should have been
     std::string_view help;   // the --help text, one paragraph
 };

@@ -1,9 +1,10 @@
 #include "ProgressLine.h"
 
 #include <string>
+#include <vector>
 
 #include "ErrorReport.h"
-#include "Utf8.h"
+#include "Messages.h"
 
 namespace kalvix {
 namespace {
@@ -15,33 +16,9 @@ std::string Clock(ProgressClock::duration elapsed) {
     return std::to_string(seconds / 60) + (units.size() < 2 ? ":0" : ":") + units;
 }
 
-std::string CountsText(const ProgressCounts& counts) {
-    std::string text = std::to_string(counts.examined);
-    text.append(" examined, ").append(std::to_string(counts.renamed));
-    text.append(" renamed, ").append(std::to_string(counts.notRenamed));
-    return text.append(" not renamed");
-}
-
-// The code points of `text`, each a column; a byte that is no UTF-8 counts as one.
-std::size_t Columns(std::string_view text) {
-    std::size_t columns = 0;
-    while (!text.empty()) {
-        const Utf8Char c = DecodeUtf8(text);
-        text.remove_prefix(c.length == 0 ? 1 : c.length);
-        ++columns;
-    }
-    return columns;
-}
-
-// The last `columns` code points of `text`.
-std::string_view LastColumns(std::string_view text, std::size_t columns) {
-    std::size_t total = Columns(text);
-    while (total > columns) {
-        const Utf8Char c = DecodeUtf8(text);
-        text.remove_prefix(c.length == 0 ? 1 : c.length);
-        --total;
-    }
-    return text;
+std::vector<std::string> Fields(const ProgressCounts& counts, ProgressClock::duration elapsed) {
+    return {std::to_string(counts.examined), std::to_string(counts.renamed),
+            std::to_string(counts.notRenamed), Clock(elapsed)};
 }
 
 }  // namespace
@@ -50,15 +27,17 @@ std::string ProgressStatus(const ProgressCounts& counts, ProgressClock::duration
                            std::string_view path, std::size_t width) {
     // The last column stays free: a line that fills it wraps on some terminals.
     const std::size_t room = width > 1 ? width - 1 : 0;
-    std::string line = CountsText(counts) + ", " + Clock(elapsed);
-    if (line.size() >= room)
-        return line.substr(0, room);
+    std::string line =
+        Filled(Tr("{0} examined, {1} renamed, {2} not renamed, {3}"), Fields(counts, elapsed));
+    const std::size_t columns = TextColumns(line);
+    if (columns >= room)
+        return std::string(FirstColumns(line, room));
     if (path.empty())
         return line;
     line.push_back(' ');
     const std::string written = PathForLine(path);
-    const std::size_t left = room - line.size();
-    if (Columns(written) <= left)
+    const std::size_t left = room - columns - 1;
+    if (TextColumns(written) <= left)
         return line + written;
     if (left > 3)
         line.append("...").append(LastColumns(written, left - 3));
@@ -67,11 +46,9 @@ std::string ProgressStatus(const ProgressCounts& counts, ProgressClock::duration
 
 std::string ProgressSummary(std::string_view title, const ProgressCounts& counts,
                             ProgressClock::duration elapsed) {
-    return std::string(title)
-        .append(": ")
-        .append(CountsText(counts))
-        .append(" in ")
-        .append(Clock(elapsed));
+    std::vector<std::string> fields = Fields(counts, elapsed);
+    fields.insert(fields.begin(), std::string(title));
+    return Filled(Tr("{0}: {1} examined, {2} renamed, {3} not renamed in {4}"), fields);
 }
 
 void ProgressCounter::Examined(std::string_view where, std::size_t entries) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ErrorReport.h"
+#include "Messages.h"
 #include "SystemErrors.h"
 
 namespace kalvix {
@@ -13,13 +14,15 @@ namespace {
 std::string_view NotDoneText(Operation operation) {
     switch (operation) {
         case Operation::Rename:
-            return "not renamed";
+            // TRANSLATORS: the middle of "kalvix: PATH: not renamed: REASON"; "not listed"
+            // and "not entered" likewise, of a directory that could not be read or entered.
+            return Tr("not renamed");
         case Operation::List:
-            return "not listed";
+            return Tr("not listed");
         case Operation::Enter:
             break;
     }
-    return "not entered";
+    return Tr("not entered");
 }
 
 }  // namespace

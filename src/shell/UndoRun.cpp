@@ -5,6 +5,7 @@
 #include "ErrorReport.h"
 #include "InOutError.h"
 #include "JournalFile.h"
+#include "Messages.h"
 #include "SystemErrors.h"
 #include "Usage.h"
 
@@ -15,12 +16,12 @@ namespace {
 std::string RefusalText(const JournalContents& journal) {
     switch (journal.problem) {
         case JournalProblem::NotAJournal:
-            return "not a journal of this program";
+            return Tr("not a journal of this program");
         case JournalProblem::OtherVersion:
-            return "journal format version " + journal.found + ", this program reads version " +
-                   std::to_string(kJournalVersion);
+            return Filled(Tr("journal format version {0}, this program reads version {1}"),
+                          {journal.found, std::to_string(kJournalVersion)});
         case JournalProblem::DamagedLine:
-            return "line " + std::to_string(journal.line) + " is damaged";
+            return Filled(Tr("line {0} is damaged"), {std::to_string(journal.line)});
         case JournalProblem::None:
             break;
     }
@@ -36,16 +37,17 @@ class UndoLines final : public UndoReport {
         Step(PathForLine(from) + " -> " + PathForLine(to));
     }
     void AlreadyRestored(std::string_view path) override {
-        Step(PathForLine(path) + ": under its old name already");
+        Step(Filled(Tr("{0}: under its old name already"), {PathForLine(path)}));
     }
     void Mended(std::string_view path, Mend mend) override {
-        Step(PathForLine(path) + (mend == Mend::SecondName
-                                      ? ": removed, a second name of the entry"
-                                      : ": removed, an empty placeholder of a rename"));
+        Step(Filled(mend == Mend::SecondName ? Tr("{0}: removed, a second name of the entry")
+                                             : Tr("{0}: removed, an empty placeholder of a rename"),
+                    {PathForLine(path)}));
     }
     void NotRestored(std::string_view path, const UndoFailure& failure) override {
         failed_ = true;
-        errors_ << PassedOverLine(title_, path, "not restored", Reason(failure)) << '\n';
+        // TRANSLATORS: the middle of "kalvix: PATH: not restored: REASON".
+        errors_ << PassedOverLine(title_, path, Tr("not restored"), Reason(failure)) << '\n';
     }
 
     bool Failed() const { return failed_; }
@@ -54,9 +56,9 @@ class UndoLines final : public UndoReport {
     static std::string Reason(const UndoFailure& failure) {
         switch (failure.problem) {
             case UndoProblem::Gone:
-                return "the entry renamed is gone";
+                return Tr("the entry renamed is gone");
             case UndoProblem::Replaced:
-                return "another entry has the name";
+                return Tr("another entry has the name");
             case UndoProblem::OldNameTaken:
                 return SystemErrorText(NameTakenError());
             case UndoProblem::System:
@@ -88,8 +90,9 @@ int RunUndo(const UndoRequest& request, const std::string& title, RestoreFileSys
     }
     const JournalContents journal = ReadJournal(text);
     if (journal.problem != JournalProblem::None) {
-        errors << title << ": " << PathForLine(request.journal) << ": " << RefusalText(journal)
-               << "; nothing restored\n";
+        errors << Filled(Tr("{0}: {1}: {2}; nothing restored"),
+                         {title, PathForLine(request.journal), RefusalText(journal)})
+               << '\n';
         return kExitRunFailed;
     }
     if (journal.records.empty())

@@ -6,37 +6,46 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "Messages.h"
 #include "ProgramVersion.h"
 
 namespace kalvix {
 namespace {
 
 // {0} stands for the argument named, {1} for the option's name, {2} for the options an
-// abbreviation may mean; the words of getopt_long where it has some.
+// abbreviation may mean, {3} for what the option's value should be; the words of
+// getopt_long where it has some.
 struct ProblemText {
     UsageProblem problem;
-    std::string_view text;
+    const char* text;
 };
 
 constexpr ProblemText kProblems[] = {
-    {UsageProblem::UnknownOption, "unrecognized option {0}"},
-    {UsageProblem::AmbiguousOption, "option {0} is ambiguous; possibilities:{2}"},
-    {UsageProblem::MissingValue, "option '{1}' requires an argument"},
-    {UsageProblem::UnwantedValue, "option '{1}' doesn't allow an argument"},
-    {UsageProblem::BadValue, "{1} wants {3}, not {0}"},
-    {UsageProblem::OptionAfterOperand, "{0} is a program option: put it before OPTION1"},
-    {UsageProblem::EmptyFirstArgument, "empty OPTION1 argument"},
-    {UsageProblem::MissingSecondAndDirectory, "missing OPTION2 and DIRECTORY arguments"},
-    {UsageProblem::MissingDirectory, "missing DIRECTORY argument"},
-    {UsageProblem::EmptyDirectory, "empty DIRECTORY argument"},
-    {UsageProblem::OptionWithoutRun, "missing OPTION1 OPTION2 DIRECTORY for '{1}'"},
-    {UsageProblem::OptionsConflict, "option '{1}' cannot go with {0}"},
-    {UsageProblem::JournalExists, "'{1}' wants a new file: {0} exists"},
-    {UsageProblem::UndoWithArguments, "option '{1}' takes no OPTION1 OPTION2 DIRECTORY: {0}"},
+    // TRANSLATORS: each follows "kalvix: ". {0} is the argument as given, quoted; {1} the
+    // option's name; {2} the options an abbreviation may mean; {3} what the option's value
+    // should be ("a file name"). OPTION1, OPTION2 and DIRECTORY name the arguments as
+    // --help and the manual do.
+    {UsageProblem::UnknownOption, TrLater("unrecognized option {0}")},
+    {UsageProblem::AmbiguousOption, TrLater("option {0} is ambiguous; possibilities:{2}")},
+    {UsageProblem::MissingValue, TrLater("option '{1}' requires an argument")},
+    {UsageProblem::UnwantedValue, TrLater("option '{1}' doesn't allow an argument")},
+    {UsageProblem::BadValue, TrLater("{1} wants {3}, not {0}")},
+    {UsageProblem::OptionAfterOperand, TrLater("{0} is a program option: put it before OPTION1")},
+    {UsageProblem::EmptyFirstArgument, TrLater("empty OPTION1 argument")},
+    {UsageProblem::MissingSecondAndDirectory, TrLater("missing OPTION2 and DIRECTORY arguments")},
+    {UsageProblem::MissingDirectory, TrLater("missing DIRECTORY argument")},
+    {UsageProblem::EmptyDirectory, TrLater("empty DIRECTORY argument")},
+    {UsageProblem::OptionWithoutRun, TrLater("missing OPTION1 OPTION2 DIRECTORY for '{1}'")},
+    {UsageProblem::OptionsConflict, TrLater("option '{1}' cannot go with {0}")},
+    {UsageProblem::JournalExists, TrLater("'{1}' wants a new file: {0} exists")},
+    {UsageProblem::UndoWithArguments,
+     TrLater("option '{1}' takes no OPTION1 OPTION2 DIRECTORY: {0}")},
 };
 
 // {0} stands for the program's title.
-constexpr std::string_view kUsage =
+constexpr const char* kUsage = TrLater(
+    // TRANSLATORS: {0} is the program's name; the names of the arguments and the options
+    // stay as they are. The lines are at most 79 columns wide.
     R"(Usage: {0} [PROGRAM-OPTION]... [--] OPTION1 OPTION2 DIRECTORY
   or:  {0}
   or:  {0} --help | --version
@@ -57,10 +66,10 @@ DIRECTORY are not read.
   {0} r -o DIR    rename the files and subdirectories directly in DIR
 
 Program options, before OPTION1:
-)";
+)");
 
 // After the options.
-constexpr std::string_view kUsageEnd = R"(
+constexpr const char* kUsageEnd = TrLater(R"(
 A name whose Latin name is taken, in any letter case, keeps its name. Each name
 that keeps its Russian letters, and each directory that cannot be read, is named
 on standard error, and the run goes on:
@@ -75,55 +84,48 @@ Exit status:
      or the output could not be written)
   2  the command line is wrong
   3  the run was complete, but some names could not be renamed
+)");
 
-Report problems to: <)" KALVIX_BUG_TRACKER R"(>
-)" KALVIX_PRODUCT R"( home page: <)" KALVIX_HOMEPAGE R"(>
-)";
+// {0} stands for the address of the bug tracker, {1} for the product, {2} for its home page.
+constexpr const char* kReportTo = TrLater("\nReport problems to: <{0}>\n{1} home page: <{2}>\n");
 
-// What follows the title in --version, in the GNU layout.
+// What follows the title in --version, in the GNU layout: the names and numbers, then the
+// terms, which are translated.
 constexpr std::string_view kVersion =
-    " (" KALVIX_PRODUCT ") " KALVIX_VERSION "\n" KALVIX_COPYRIGHT
-    "\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    " (" KALVIX_PRODUCT ") " KALVIX_VERSION "\n" KALVIX_COPYRIGHT "\n";
+// {0} stands for the licence's address.
+constexpr const char* kLicence = TrLater(
+    "License MIT: <{0}>.\n"
     "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    "There is NO WARRANTY, to the extent permitted by law.\n");
 
 constexpr std::size_t kLineWidth = 79;
 
-// `text` with each {N} replaced by fields[N].
-std::string Filled(std::string_view text, std::span<const std::string> fields) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const std::size_t n = at + 2 < text.size() && text[at] == '{' && text[at + 2] == '}'
-                                  ? static_cast<std::size_t>(text[at + 1] - '0')
-                                  : fields.size();
-        if (n < fields.size()) {
-            out += fields[n];
-            at += 2;
-        } else {
-            out.push_back(text[at]);
-        }
-    }
-    return out;
-}
+// What {0} of an option's help and of what it wants stands for.
+constexpr std::string_view kMostJobsText = KALVIX_MOST_JOBS_TEXT;
 
 // One entry of the options' list: the option in its column, then its help, wrapped.
 void AppendOptionLine(std::string& out, std::string_view option, std::string_view help,
                       std::size_t column) {
     std::string line(option);
     line.resize(column, ' ');
-    std::size_t start = line.size();
+    const std::size_t start = line.size();
+    std::size_t columns = column;  // of the line, as a terminal shows it
     for (std::size_t at = 0; at < help.size();) {
         const std::size_t space = std::min(help.find(' ', at), help.size());
         const std::string_view word = help.substr(at, space - at);
-        if (line.size() > start && line.size() + 1 + word.size() > kLineWidth) {
+        const std::size_t wordColumns = TextColumns(word);
+        if (line.size() > start && columns + 1 + wordColumns > kLineWidth) {
             out += line + "\n";
             line.assign(column, ' ');
-            start = line.size();
+            columns = column;
         }
-        if (line.size() > start)
+        if (line.size() > start) {
             line.push_back(' ');
+            ++columns;
+        }
         line += word;
+        columns += wordColumns;
         at = space + 1;
     }
     out += line + "\n";
@@ -131,7 +133,7 @@ void AppendOptionLine(std::string& out, std::string_view option, std::string_vie
 
 // The program options' list, from their table, and "--" after them.
 std::string OptionLines() {
-    std::vector<std::pair<std::string, std::string_view>> entries;
+    std::vector<std::pair<std::string, std::string>> entries;
     std::size_t column = 0;
     for (const ProgramOption& row : ProgramOptionRows()) {
         std::string option = row.letter != 0 ? std::string("  -") + row.letter + ", " : "      ";
@@ -142,11 +144,11 @@ std::string OptionLines() {
             option += row.valueName;
         }
         column = std::max(column, option.size() + 2);
-        entries.emplace_back(std::move(option), row.help);
+        entries.emplace_back(std::move(option), Filled(Tr(row.help.data()), {kMostJobsText}));
     }
     entries.emplace_back("      --",
-                         "end the program options: the next argument is OPTION1, and "
-                         "every argument after it is literal");
+                         Tr("end the program options: the next argument is OPTION1, and "
+                            "every argument after it is literal"));
     std::string out;
     for (const auto& [option, help] : entries)
         AppendOptionLine(out, option, help, column);
@@ -156,21 +158,16 @@ std::string OptionLines() {
 }  // namespace
 
 std::string UsageText(std::string_view title) {
-    std::string text(kUsage);
-    text += OptionLines();
-    text += kUsageEnd;
-    for (std::size_t at; (at = text.find("{0}")) != std::string::npos;)
-        text.replace(at, 3, title);
-    return text;
+    return Filled(Tr(kUsage), {title}) + OptionLines() + Filled(Tr(kUsageEnd), {title}) +
+           Filled(Tr(kReportTo), {KALVIX_BUG_TRACKER, KALVIX_PRODUCT, KALVIX_HOMEPAGE});
 }
 
 std::string VersionText(std::string_view title) {
-    return std::string(title) + std::string(kVersion);
+    return std::string(title) + std::string(kVersion) +
+           Filled(Tr(kLicence), {"https://opensource.org/licenses/MIT"});
 }
 
 std::string UsageErrorText(std::string_view title, const Invocation& invocation) {
-    std::string text(title);
-    text += ": ";
     std::string candidates;
     for (const std::string& candidate : invocation.candidates)
         candidates.append(" ").append(QuotedArgument(candidate));
@@ -179,26 +176,27 @@ std::string UsageErrorText(std::string_view title, const Invocation& invocation)
         QuotedArgument(invocation.offending),
         option != nullptr ? LongName(*option) : std::string(),
         candidates,
-        option != nullptr ? std::string(option->wants) : std::string(),
+        option != nullptr && !option->wants.empty()
+            ? Filled(Tr(option->wants.data()), {kMostJobsText})
+            : std::string(),
     };
+    std::string text(title);
+    text += ": ";
     for (const ProblemText& entry : kProblems)
         if (entry.problem == invocation.problem)
-            text += Filled(entry.text, fields);
+            text += Filled(Tr(entry.text), fields);
+    text += '\n';
 #ifdef _WIN32
     // Windows reads every item as an argument: there is no --help to point to.
-    text += "\nUsage: ";
-    text += title;
-    text += " OPTION1 OPTION2 DIRECTORY\n";
+    text += Filled(Tr("Usage: {0} OPTION1 OPTION2 DIRECTORY\n"), {title});
 #else
-    text += "\nTry '";
-    text += title;
-    text += " --help' for more information.\n";
+    text += Filled(Tr("Try '{0} --help' for more information.\n"), {title});
 #endif
     return text;
 }
 
 std::string IgnoredArgumentLine(std::string_view title, std::string_view argument) {
-    return std::string(title) + ": extra argument " + QuotedArgument(argument) + " ignored";
+    return Filled(Tr("{0}: extra argument {1} ignored"), {title, QuotedArgument(argument)});
 }
 
 }  // namespace kalvix

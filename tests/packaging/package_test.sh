@@ -77,6 +77,7 @@ expect_files() {
 }
 expect_files "$kalvix_deb" /usr/bin/kalvix /usr/share/man/man1/kalvix.1.gz \
     /usr/share/man/ru/man1/kalvix.1.gz /usr/share/bash-completion/completions/kalvix \
+    /usr/share/locale/ru/LC_MESSAGES/kalvix.mo \
     /usr/share/doc/kalvix/copyright /usr/share/doc/kalvix/changelog.gz \
     /usr/share/doc/kalvix/README.md.gz
 module=$(contents "$window_deb" | grep '/kalvix/kalvix-window\.so$' || true)
@@ -147,10 +148,13 @@ listing=$(cd "$tree" && find . | sort | tr '\n' ' ')
 [[ $listing == ". ./El.txt ./Papka ./Papka/YOzh " ]] || fail "kalvix r o made: $listing"
 # Started without arguments, the program loads its window from kalvix-window, which finds
 # no display here and says so.
-window=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kalvix 2>&1) && fail "kalvix without a display exits with 0"
+window=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE LC_ALL=C.UTF-8 /usr/bin/kalvix 2>&1) && fail "kalvix without a display exits with 0"
 [[ $window == "kalvix: cannot open the window: no display" ]] || fail "kalvix without arguments: $window"
-help=$(/usr/bin/kalvix --help) || fail "kalvix --help exits with $?"
+help=$(LANGUAGE= LC_ALL=C.UTF-8 /usr/bin/kalvix --help) || fail "kalvix --help exits with $?"
 [[ $help == "Usage: kalvix "* ]] || fail "kalvix --help prints: ${help:0:80}"
+# The installed program finds its Russian catalogue.
+help=$(LANGUAGE= LC_ALL=ru_RU.UTF-8 /usr/bin/kalvix --help) || fail "kalvix --help in Russian exits with $?"
+[[ $help == "Использование: kalvix "* ]] || fail "kalvix --help under ru_RU.UTF-8 prints: ${help:0:80}"
 manual=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings kalvix 2>&1 >/dev/null) ||
     fail "man kalvix exits with $?"
 [[ -z $manual ]] || fail "man kalvix warns: $manual"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "InOutError.h"
+#include "Messages.h"
 
 namespace kalvix {
 namespace {
@@ -96,6 +97,34 @@ TEST(ErrorReport, PathsWithControlsOrBrokenUtf8AreWrittenInDollarQuotes) {
     EXPECT_EQ(ErrorLine("kalvix", error), "kalvix: $'/tmp/a\\nb': File not found.");
     EXPECT_EQ(PassedOverLine("kalvix", "/tmp/Мат\n", "not renamed", "File exists"),
               "kalvix: $'/tmp/Мат\\n': not renamed: File exists");
+}
+
+// A translation puts the fields where its language wants them; what a field holds is
+// never read as a field again.
+TEST(Messages, FieldsFilledInAnyOrder) {
+    const struct {
+        const char* text;
+        std::string filled;
+    } cases[] = {
+        {"{0}: {1}: not renamed: {2}", "kalvix: /a: not renamed: File exists"},
+        {"{2} — {0} ({1})", "File exists — kalvix (/a)"},
+        {"{1}{1}", "/a/a"},
+        {"{3} {x} {} {", "{3} {x} {} {"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Filled(c.text, {"kalvix", "/a", "File exists"}), c.filled) << c.text;
+    EXPECT_EQ(Filled("{0}/{1}", {"{1}", "b"}), "{1}/b");
+}
+
+TEST(Messages, ColumnsAreCodePoints) {
+    EXPECT_EQ(TextColumns("переименовано 3"), 15u);
+    EXPECT_EQ(TextColumns("a\xff\xfe"
+                          "b"),
+              4u);  // a byte that is no UTF-8 is one
+    EXPECT_EQ(FirstColumns("Ёж и ель", 4), "Ёж и");
+    EXPECT_EQ(FirstColumns("Ёж", 9), "Ёж");
+    EXPECT_EQ(LastColumns("Ёж и ель", 3), "ель");
+    EXPECT_EQ(LastColumns("Ёж", 0), "");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "robustness"))
 from harness import check, fail, to_latin  # noqa: E402
 
 LOCALES = ["ru_RU.UTF-8", "en_US.UTF-8"]
+# The program's words for a name it kept, in the interface language each locale gives.
+NOT_RENAMED = {"ru_RU.UTF-8": "не переименовано", "en_US.UTF-8": "not renamed"}
 WINE_RUN = os.path.join(os.path.dirname(__file__), "wine_run.sh")
 
 
@@ -94,7 +96,8 @@ def links_case(kalvix: str, state: str, locale: str, work: str) -> None:
         else:
             check(os.path.islink(new) and os.readlink(new) == target,
                   "%s: %s is neither there nor renamed as a link" % (what, name))
-    expected_lines = ["kalvix: %s: not renamed: " % windows_path(os.path.join(tree, name))
+    expected_lines = ["kalvix: %s: %s: " % (windows_path(os.path.join(tree, name)),
+                                            NOT_RENAMED[locale])
                       for name in kept]
     check(len(result.stderr) == len(kept) and
           all(any(line.startswith(prefix) for line in result.stderr) for prefix in expected_lines),

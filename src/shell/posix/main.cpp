@@ -20,6 +20,7 @@
 #include "FailedRun.h"
 #include "HeadlessHost.h"
 #include "JournalWriter.h"
+#include "Messages.h"
 #include "PathRules.h"
 #include "PosixFileSystem.h"
 #include "PosixRestore.h"
@@ -32,12 +33,16 @@
 
 namespace {
 
+std::string WriteErrorLine(const std::string& title, int error) {
+    return kalvix::Filled(kalvix::Tr("{0}: write error: {1}"), {title, std::strerror(error)});
+}
+
 // Writes `text` to standard output; a text that does not arrive whole is an error.
 kalvix::RunOutcome Print(const std::string& text, const std::string& title) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return kalvix::RunOutcome::Complete;
-    std::cerr << title << ": write error: " << std::strerror(errno) << '\n';
+    std::cerr << WriteErrorLine(title, errno) << '\n';
     return kalvix::RunOutcome::InOutError;
 }
 
@@ -55,14 +60,18 @@ int ShowWindow(const std::string& programPath, const std::string& title,
     const kalvix::DisplayProbe display;
     if (!display.Answered()) {
         if (failure == nullptr)
-            std::cerr << title << ": cannot open the window: no display\n";
+            std::cerr << kalvix::Filled(kalvix::Tr("{0}: cannot open the window: no display"),
+                                        {title})
+                      << '\n';
         return kalvix::kExitRunFailed;
     }
     const kalvix::LoadedWindow window = kalvix::LoadWindow();
     if (window.entry == nullptr) {
         // A failed run's own line has said what went wrong.
         if (failure == nullptr)
-            std::cerr << title << ": cannot open the window: " << window.problem << '\n';
+            std::cerr << kalvix::Filled(kalvix::Tr("{0}: cannot open the window: {1}"),
+                                        {title, window.problem})
+                      << '\n';
         return kalvix::kExitRunFailed;
     }
     kalvix::WindowRequest request;
@@ -179,6 +188,7 @@ int main(int argc, char** argv) {
     using Action = kalvix::Invocation::Action;
     using kalvix::ExitStatus;
     using kalvix::RunOutcome;
+    kalvix::StartMessages();
     const kalvix::Invocation invocation = kalvix::ReadArguments(argc, argv);
     const std::string title = kalvix::TitleForLine(invocation.items.front());
     switch (invocation.action) {
@@ -197,7 +207,7 @@ int main(int argc, char** argv) {
             const int status = kalvix::RunUndo({options.undo, options.dryRun, options.verbose},
                                                title, fileSystem, std::cout, std::cerr);
             if (std::cout.flush(); !std::cout) {
-                std::cerr << title << ": write error: " << std::strerror(errno) << '\n';
+                std::cerr << WriteErrorLine(title, errno) << '\n';
                 return ExitStatus(RunOutcome::InOutError);
             }
             return status;
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
     const std::optional<int> windowStatus = Run(invocation, title, report, progress);
     progress.End();
     if (const int error = report.WriteError()) {
-        std::cerr << title << ": write error: " << std::strerror(error) << '\n';
+        std::cerr << WriteErrorLine(title, error) << '\n';
         return ExitStatus(report.Outcome());
     }
     return windowStatus.value_or(ExitStatus(report.Outcome()));

@@ -17,6 +17,7 @@
 #include "FailedRun.h"
 #include "HandleStream.h"
 #include "HeadlessHost.h"
+#include "Messages.h"
 #include "ProgressLine.h"
 #include "RunReport.h"
 #include "SystemErrors.h"
@@ -107,7 +108,8 @@ kalvix::RunOutcome Print(kalvix::HandleStream& out, kalvix::HandleStream& errors
     out << text << std::flush;
     if (out)
         return kalvix::RunOutcome::Complete;
-    errors << title << ": write error: " << kalvix::SystemErrorText(kalvix::LastSystemError())
+    errors << kalvix::Filled(kalvix::Tr("{0}: write error: {1}"),
+                             {title, kalvix::SystemErrorText(kalvix::LastSystemError())})
            << '\n';
     return kalvix::RunOutcome::InOutError;
 }
@@ -163,6 +165,7 @@ std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& 
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     kalvix::DeclareDpiAwareness();
+    kalvix::StartMessages();
     using Action = kalvix::Invocation::Action;
     using kalvix::ExitStatus;
     using kalvix::RunOutcome;
@@ -195,7 +198,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The journal is not written on Windows yet: a run the user takes for reversible, or
     // an undo that does nothing, would be worse than no run at all.
     if (invocation.action == Action::Undo || !invocation.options.journal.empty()) {
-        errors << title << ": --journal and --undo are not available on Windows yet\n"
+        errors << kalvix::Filled(
+                      kalvix::Tr("{0}: --journal and --undo are not available on Windows yet"),
+                      {title})
+               << '\n'
                << std::flush;
         return ExitStatus(RunOutcome::UsageError);
     }
@@ -207,7 +213,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::optional<int> windowStatus = Run(invocation, report, progress);
     progress.End();
     if (report.WriteError() != 0) {
-        errors << title << ": write error: " << std::strerror(report.WriteError()) << '\n';
+        errors << kalvix::Filled(kalvix::Tr("{0}: write error: {1}"),
+                                 {title, std::strerror(report.WriteError())})
+               << '\n';
         return ExitStatus(report.Outcome());
     }
     return windowStatus.value_or(ExitStatus(report.Outcome()));

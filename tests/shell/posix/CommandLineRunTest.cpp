@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -25,16 +26,33 @@ using Entries = std::set<std::string>;
 
 using Result = testing::ProcessResult;
 
-// Runs `command` in `directory` without a display, so that it runs headless.
-Result RunCommand(const std::vector<std::string>& command, const std::string& directory) {
-    return testing::RunProcess(command, directory,
-                               {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+// Runs `command` in `directory` without a display, so that it runs headless; in English,
+// whatever the locale of the test, unless `locale` says otherwise.
+Result RunCommand(const std::vector<std::string>& command, const std::string& directory,
+                  const testing::EnvironmentChanges& locale = {}) {
+    testing::EnvironmentChanges changes{{"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                        {"LC_ALL", "C.UTF-8"},
+                                        {"LANGUAGE", std::nullopt}};
+    for (const auto& [name, value] : locale)
+        changes[name] = value;
+    return testing::RunProcess(command, directory, changes);
 }
 
 Result Kalvix(const std::vector<std::string>& args, const std::string& directory = "/") {
     std::vector<std::string> command{KALVIX_EXECUTABLE};
     command.insert(command.end(), args.begin(), args.end());
     return RunCommand(command, directory);
+}
+
+// The program in Russian: LC_ALL as a Russian user's session has it.
+const testing::EnvironmentChanges kRussian{{"LC_ALL", "ru_RU.UTF-8"}};
+
+Result KalvixIn(const testing::EnvironmentChanges& locale, const std::vector<std::string>& args,
+                const std::string& directory = "/") {
+    std::vector<std::string> command{KALVIX_EXECUTABLE};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunCommand(command, directory, locale);
 }
 
 void MakeSample(const TempTree& tree) {
@@ -539,6 +557,167 @@ TEST(CommandLineRun, HelpAndVersion) {
         EXPECT_EQ(full.status, 1) << option;
         EXPECT_EQ(full.err, "kalvix: write error: No space left on device\n") << option;
     }
+}
+
+TEST(CommandLineRun, TheLocaleChoosesTheLanguageOfTheMessages) {
+    struct LocaleCase {
+        testing::EnvironmentChanges locale;
+        bool russian;
+    };
+    const std::optional<std::string> none;
+    const LocaleCase cases[] = {
+        {{{"LC_ALL", "ru_RU.UTF-8"}}, true},
+        {{{"LC_ALL", none}, {"LANG", "ru_RU.UTF-8"}}, true},
+        {{{"LC_ALL", none}, {"LANG", "C.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}}, true},
+        {{{"LC_ALL", "ru_RU.UTF-8"}, {"LANGUAGE", "ru"}}, true},
+        {{{"LC_ALL", "C"}}, false},
+        {{{"LC_ALL", "C.UTF-8"}}, false},
+        {{{"LC_ALL", none}, {"LANG", none}, {"LC_MESSAGES", none}}, false},
+        // C.UTF-8 is a locale of its own to gettext: LANGUAGE names the language.
+        {{{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "ru"}}, true},
+        {{{"LC_ALL", "en_US.UTF-8"}}, false},
+        // gettext reads LANGUAGE only where a locale other than C is chosen.
+        {{{"LC_ALL", "C"}, {"LANGUAGE", "ru"}}, false},
+        // There is no English catalogue: the messages as the sources write them.
+        {{{"LC_ALL", "ru_RU.UTF-8"}, {"LANGUAGE", "en"}}, false},
+        {{{"LC_ALL", none}, {"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "C"}}, false},
+    };
+    for (const LocaleCase& c : cases) {
+        std::string said;
+        for (const auto& [name, value] : c.locale)
+            said += name + "=" + value.value_or("(unset)") + " ";
+        const Result help = KalvixIn(c.locale, {"--help"});
+        EXPECT_EQ(help.status, 0) << said;
+        EXPECT_TRUE(help.out.starts_with(c.russian ? "Использование: kalvix [PROGRAM-OPTION]..."
+                                                   : "Usage: kalvix [PROGRAM-OPTION]..."))
+            << said << help.out;
+        const Result wrong = KalvixIn(c.locale, {"--bogus"});
+        EXPECT_EQ(wrong.status, 2) << said;
+        EXPECT_EQ(wrong.err, c.russian ? "kalvix: нераспознанный параметр '--bogus'\n"
+                                         "По команде «kalvix --help» можно получить "
+                                         "дополнительную информацию.\n"
+                                       : "kalvix: unrecognized option '--bogus'\n"
+                                         "Try 'kalvix --help' for more information.\n")
+            << said;
+    }
+}
+
+// The columns of a line as a terminal shows it: one a code point of UTF-8.
+std::size_t Columns(const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+TEST(CommandLineRun, HelpAndVersionInRussian) {
+    const Result help = KalvixIn(kRussian, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    // The options in the column the English text has, the statuses in theirs, each line
+    // within 79 columns, which a terminal of 80 shows unwrapped.
+    for (const char* line : {
+             "\n  -h, --help          показать эту справку и выйти\n",
+             "\n      --version       показать сведения о версии и выйти\n",
+             "\n      --jobs N        обходить дерево в N потоках, от 1 до " KALVIX_MOST_JOBS_TEXT,
+             "\n  kalvix: PATH: не переименовано: REASON\n",
+             "\nКод выхода:\n  0  ",
+             "\nОб ошибках сообщайте: <" KALVIX_BUG_TRACKER ">\n",
+         })
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    EXPECT_TRUE(help.out.ends_with("\nДомашняя страница Kalvix Renamer: <" KALVIX_HOMEPAGE ">\n"));
+    for (const std::string& line : LinesInOrder(help.out))
+        EXPECT_LE(Columns(line), 79u) << line;
+    const Result version = KalvixIn(kRussian, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kalvix (Kalvix Renamer) " KALVIX_VERSION
+                           "\n"
+                           "Copyright (C) 2026 the Kalvix Renamer developers\n"
+                           "Лицензия MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "Это свободная программа: вы можете изменять и распространять её.\n"
+                           "НЕТ НИКАКИХ ГАРАНТИЙ в той мере, в какой это допускает закон.\n");
+}
+
+TEST(CommandLineRun, UsageErrorsAndWarningsInRussian) {
+    struct ErrorCase {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const ErrorCase cases[] = {
+        {{"--jobs=0", "r", "o", "/tmp"}, "kalvix: для --jobs нужно число от 1 до 256, а не '0'"},
+        {{"--jo"},
+         "kalvix: параметр '--jo' неоднозначен; возможные варианты: '--jobs' '--journal'"},
+        {{"--journal"}, "kalvix: параметру '--journal' нужен аргумент"},
+        {{"r"}, "kalvix: не заданы аргументы OPTION2 и DIRECTORY"},
+        {{"--undo", "j", "r", "o", "/tmp"},
+         "kalvix: параметр '--undo' не принимает OPTION1 OPTION2 DIRECTORY: 'r'"},
+    };
+    for (const ErrorCase& c : cases) {
+        const Result result = KalvixIn(kRussian, c.args);
+        EXPECT_EQ(result.status, 2) << c.line;
+        EXPECT_EQ(
+            result.err,
+            c.line + "\nПо команде «kalvix --help» можно получить дополнительную информацию.\n");
+    }
+    TempTree tree;
+    tree.File("Ель");
+    const Result extra = KalvixIn(kRussian, {"r", "o", tree.Root(), "Другой"});
+    EXPECT_EQ(extra.status, 0);
+    EXPECT_EQ(extra.err, "kalvix: лишний аргумент 'Другой' пропущен\n");
+    EXPECT_EQ(tree.Entries(), (Entries{"El"}));
+}
+
+TEST(CommandLineRun, WhatARunPassesOverIsSaidInRussian) {
+    // The system's words come in UTF-8 too where LC_CTYPE is C.
+    const std::optional<std::string> none;
+    for (const testing::EnvironmentChanges& locale :
+         {kRussian, testing::EnvironmentChanges{
+                        {"LC_ALL", none}, {"LANG", none}, {"LC_MESSAGES", "ru_RU.UTF-8"}}}) {
+        TempTree tree;
+        tree.File("Мат.txt", "cyrillic");
+        tree.File("Mat.txt", "latin");
+        tree.File("Дом/Кот");
+        const Result result = KalvixIn(locale, {"--progress", "--verbose", "r", "o", tree.Root()});
+        EXPECT_EQ(result.status, 3);
+        // The renames' lines are read by scripts: they stay "OLD -> NEW".
+        EXPECT_EQ(Lines(result.out), (std::multiset<std::string>{
+                                         tree.Path("Дом") + " -> " + tree.Path("Dom"),
+                                         tree.Path("Dom/Кот") + " -> " + tree.Path("Dom/Kot")}));
+        EXPECT_EQ(Lines(result.err),
+                  (std::multiset<std::string>{
+                      "kalvix: " + tree.Path("Мат.txt") + ": не переименовано: Файл существует",
+                      "kalvix: просмотрено 8, переименовано 2, не переименовано 1 за 0:00"}));
+        EXPECT_EQ(tree.Entries(), (Entries{"Мат.txt", "Mat.txt", "Dom", "Dom/Kot"}));
+        EXPECT_EQ(tree.Read("Мат.txt"), "cyrillic");
+    }
+    // The error texts of the input/output errors are the same in every language.
+    const Result missing = KalvixIn(kRussian, {"--no-window", "r", "o", "/nonexistent"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kalvix: /nonexistent: File not found.\n");
+}
+
+TEST(CommandLineRun, TheUndoSpeaksRussianAndItsJournalDoesNot) {
+    TempTree tree;
+    tree.File("Папка/Файл");
+    const TempTree place;
+    const std::string journal = place.Path("journal");
+    ASSERT_EQ(KalvixIn(kRussian, {"--journal", journal, "r", "o", tree.Root()}).status, 0);
+    std::ifstream written(journal);
+    std::string first;
+    std::getline(written, first);
+    EXPECT_EQ(first, "kalvix-journal 1");
+    const Result undo = KalvixIn(kRussian, {"--undo", journal, "--verbose"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(tree.Entries(), (Entries{"Папка", "Папка/Файл"}));
+    const Result again = KalvixIn(kRussian, {"--undo", journal, "--dry-run"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Lines(again.out),
+              (std::multiset<std::string>{tree.Path("Папка") + ": уже под старым именем",
+                                          tree.Path("Papka/Файл") + ": уже под старым именем"}));
+    place.File("не журнал", "garbage\n");
+    const Result refused = KalvixIn(kRussian, {"--undo", place.Path("не журнал")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kalvix: " + place.Path("не журнал") +
+                               ": это не журнал этой программы; ничего не восстановлено\n");
 }
 
 // Runs the program as nobody: root enters, lists and changes every directory whatever

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "TempTree.h"
@@ -31,6 +32,16 @@ std::string Executable() {
         if (c == '/')
             c = '\\';
     return path;
+}
+
+// The program speaks Russian under a Russian user interface language, as the test's
+// Russian locale gives it under Wine, and English otherwise.
+bool RussianInterface() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+}
+
+std::string Said(const std::string& english, const std::string& russian) {
+    return RussianInterface() ? russian : english;
 }
 
 struct Box {
@@ -235,7 +246,8 @@ TEST(CommandLineRun, ArgumentsAsTheSplittingReadsThem) {
     directory[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(directory[0])));
     const Outcome outcome = RunKalvix("-R -O \"\"" + Quoted(directory) + " extra");
     EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_EQ(outcome.errors, "kalvix: extra argument 'extra' ignored\n");
+    EXPECT_EQ(outcome.errors, Said("kalvix: extra argument 'extra' ignored\n",
+                                   "kalvix: лишний аргумент 'extra' пропущен\n"));
     EXPECT_EQ(tree.Entries(),
               (std::set<std::string>{"Моя папка", "Моя папка/Faiyl.txt", "Моя папка/Каталог",
                                      "Моя папка/Каталог/Файл.txt"}));
@@ -257,7 +269,8 @@ TEST(CommandLineRun, ANameTakenIsPassedOverAndTheRunSaysSo) {
     tree.File("Дом.txt");
     const Outcome outcome = RunKalvix("r o " + Quoted(tree.Root()));
     EXPECT_EQ(outcome.exitCode, 3u);
-    EXPECT_TRUE(outcome.errors.starts_with("kalvix: " + tree.Path("Мат.txt") + ": not renamed: "))
+    EXPECT_TRUE(outcome.errors.starts_with("kalvix: " + tree.Path("Мат.txt") +
+                                           Said(": not renamed: ", ": не переименовано: ")))
         << outcome.errors;
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Мат.txt", "mat.TXT", "Dom.txt"}));
@@ -269,6 +282,12 @@ TEST(CommandLineRun, ANameTakenIsPassedOverAndTheRunSaysSo) {
 TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
     TempTree tree;
     tree.File("Файл");
+    // The error texts of the input/output errors are the same in every language.
+    const std::string usage = Said(
+        "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
+        "DIRECTORY\n",
+        "kalvix: не заданы аргументы OPTION2 и DIRECTORY\nИспользование: kalvix OPTION1 "
+        "OPTION2 DIRECTORY\n");
     const struct {
         std::string arguments;
         DWORD exitCode;
@@ -281,12 +300,7 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
         {"r o " + Quoted(tree.Path("Файл")), 0, "I/O error 267.",
          "kalvix: " + tree.Path("Файл") + ": I/O error 267.\n", true},
         {"r o D:Music", 0, "File not found.", "kalvix: D:Music: File not found.\n", true},
-        {"r", 2,
-         "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
-         "DIRECTORY\n",
-         "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
-         "DIRECTORY\n",
-         false},
+        {"r", 2, usage, usage, false},
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunKalvix(c.arguments);
@@ -328,11 +342,24 @@ TEST(CommandLineRun, AFailedWalkShowsItsBoxOverTheStartButtonOnThePathThatFailed
     EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Zakrito", "Zakrito/Файл.txt"}));
 }
 
+// The Russian run of these tests is the Russian interface: else it would test English twice.
+TEST(CommandLineRun, TheLocaleOfTheTestGivesItsInterfaceLanguage) {
+    const char* lang = std::getenv("LANG");
+    ASSERT_NE(lang, nullptr);
+    EXPECT_EQ(RussianInterface(), std::string_view(lang).starts_with("ru_"));
+}
+
 // The program options' text goes to redirected standard output, with no box.
 TEST(CommandLineRun, ProgramOptionsWriteToStandardOutput) {
     const Outcome help = RunKalvix("--help");
     EXPECT_EQ(help.exitCode, 0u);
-    EXPECT_TRUE(help.output.starts_with("Usage: kalvix [PROGRAM-OPTION]...")) << help.output;
+    EXPECT_TRUE(help.output.starts_with(
+        Said("Usage: kalvix [PROGRAM-OPTION]...", "Использование: kalvix [PROGRAM-OPTION]...")))
+        << help.output;
+    EXPECT_NE(help.output.find(Said("\n  -h, --help          display this help and exit\n",
+                                    "\n  -h, --help          показать эту справку и выйти\n")),
+              std::string::npos)
+        << help.output;
     for (const char* option : {"--dry-run", "--verbose", "--jobs", "--no-window", "--progress"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_EQ(help.errors, "");
@@ -340,7 +367,7 @@ TEST(CommandLineRun, ProgramOptionsWriteToStandardOutput) {
     const Outcome version = RunKalvix("--version");
     EXPECT_EQ(version.exitCode, 0u);
     EXPECT_TRUE(version.output.starts_with("kalvix (Kalvix Renamer) ")) << version.output;
-    EXPECT_NE(version.output.find("License MIT"), std::string::npos);
+    EXPECT_NE(version.output.find(Said("License MIT", "Лицензия MIT")), std::string::npos);
     EXPECT_TRUE(version.boxes.empty());
 }
 
@@ -382,6 +409,10 @@ TEST(CommandLineRun, ProgramOptionsWriteToTheConsoleTheyWereStartedFrom) {
     SetStdHandle(STD_INPUT_HANDLE, savedInput);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_NE(screen.find(L"kalvix (Kalvix Renamer) "), std::wstring::npos) << Utf8FromWide(screen);
+    // The console shows the Russian text as its characters, whatever its code page.
+    EXPECT_NE(screen.find(WideFromUtf8(Said("License MIT: ", "Лицензия MIT: "))),
+              std::wstring::npos)
+        << Utf8FromWide(screen);
 }
 
 // --dry-run prints what it would rename and renames nothing; --verbose prints what it
@@ -426,7 +457,9 @@ TEST(CommandLineRun, NoWindowEndsAtTheErrorWithItsLine) {
     EXPECT_FALSE(missing.windowShown);
     const Outcome usage = RunKalvix("--no-window r");
     EXPECT_EQ(usage.exitCode, 2u);
-    EXPECT_TRUE(usage.errors.starts_with("kalvix: missing OPTION2 and DIRECTORY")) << usage.errors;
+    EXPECT_TRUE(usage.errors.starts_with(
+        Said("kalvix: missing OPTION2 and DIRECTORY", "kalvix: не заданы аргументы OPTION2")))
+        << usage.errors;
     EXPECT_TRUE(usage.boxes.empty());
 }
 
@@ -435,7 +468,9 @@ TEST(CommandLineRun, NoWindowEndsAtTheErrorWithItsLine) {
 TEST(CommandLineRun, TheJournalIsRefusedBeforeAnythingIsRenamed) {
     TempTree tree;
     tree.File("Ёж.txt");
-    const std::string refused = "kalvix: --journal and --undo are not available on Windows yet\n";
+    const std::string refused =
+        Said("kalvix: --journal and --undo are not available on Windows yet\n",
+             "kalvix: --journal и --undo в Windows пока недоступны\n");
     const Outcome journal = RunKalvix("--no-window --journal " + Quoted(tree.Path("j.txt")) +
                                       " r o " + Quoted(tree.Root()));
     EXPECT_EQ(journal.exitCode, 2u);
@@ -465,7 +500,9 @@ TEST(CommandLineRunAsNobody, DirectoriesWithoutPermissions) {
     const std::string readOnly = std::string(staged) + "\\Только чтение";
     const Outcome passedOver = RunKalvix("r o " + Quoted(readOnly));
     EXPECT_EQ(passedOver.exitCode, 3u);
-    EXPECT_TRUE(passedOver.errors.starts_with("kalvix: " + readOnly + "\\Файл.txt: not renamed: "))
+    EXPECT_TRUE(passedOver.errors.starts_with(
+        "kalvix: " + readOnly +
+        Said("\\Файл.txt: not renamed: ", "\\Файл.txt: не переименовано: ")))
         << passedOver.errors;
     EXPECT_TRUE(passedOver.boxes.empty());
     EXPECT_NE(GetFileAttributesW(WideFromUtf8(readOnly + "\\Файл.txt").c_str()),
