@@ -186,12 +186,7 @@ std::string UsageErrorText(std::string_view title, const Invocation& invocation)
         if (entry.problem == invocation.problem)
             text += Filled(Tr(entry.text), fields);
     text += '\n';
-#ifdef _WIN32
-    // Windows reads every item as an argument: there is no --help to point to.
-    text += Filled(Tr("Usage: {0} OPTION1 OPTION2 DIRECTORY\n"), {title});
-#else
     text += Filled(Tr("Try '{0} --help' for more information.\n"), {title});
-#endif
     return text;
 }
 

@@ -284,10 +284,10 @@ TEST(CommandLineRun, ErrorsGoToTheBoxAndToStandardError) {
     tree.File("Файл");
     // The error texts of the input/output errors are the same in every language.
     const std::string usage = Said(
-        "kalvix: missing OPTION2 and DIRECTORY arguments\nUsage: kalvix OPTION1 OPTION2 "
-        "DIRECTORY\n",
-        "kalvix: не заданы аргументы OPTION2 и DIRECTORY\nИспользование: kalvix OPTION1 "
-        "OPTION2 DIRECTORY\n");
+        "kalvix: missing OPTION2 and DIRECTORY arguments\nTry 'kalvix --help' for more "
+        "information.\n",
+        "kalvix: не заданы аргументы OPTION2 и DIRECTORY\nПо команде «kalvix --help» можно "
+        "получить дополнительную информацию.\n");
     const struct {
         std::string arguments;
         DWORD exitCode;
