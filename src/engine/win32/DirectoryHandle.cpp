@@ -124,6 +124,21 @@ void Handle::Close() {
     handle_ = nullptr;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
 SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out) {
     // "\\?\" lifts the limit of MAX_PATH from the full path of a drive's or a share's
     // directory.
@@ -238,6 +253,38 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
     const NTSTATUS status = NtSetInformationFile(entry.Get(), &io, rename, static_cast<ULONG>(size),
                                                  FileRenameInformation);
     return NT_SUCCESS(status) ? SystemError{} : FromStatus(status);
+}
+
+SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIdentity& out,
+                             bool& isDirectory) {
+    Handle entry;
+    if (const SystemError error =
+            OpenRelative(directory, name, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    // A followed link would give its target's identity, which is not the entry's.
+    if (!IsEntryItself(directory, entry.Get(), name))
+        return SystemErrorFromCode(kLinkNotRenamed);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(entry.Get(), &information))
+        return LastSystemError();
+    out.device = information.dwVolumeSerialNumber;
+    out.inode = std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {};
+}
+
+SystemError RemoveByHandle(HANDLE directory, std::wstring_view name) {
+    Handle entry;
+    if (const SystemError error = OpenRelative(directory, name, DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    if (!IsEntryItself(directory, entry.Get(), name))
+        return SystemErrorFromCode(kLinkNotRenamed);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition))
+        return LastSystemError();
+    return {};
 }
 
 SystemError MakeCurrentByHandle(HANDLE directory) {

@@ -40,6 +40,9 @@ class Handle {
     HANDLE handle_ = nullptr;
 };
 
+// `path` made absolute against the current directory; as given when the system cannot.
+std::wstring FullPath(const std::wstring& path);
+
 // The directory at the absolute `path`, links in it followed, opened to be listed and
 // entered; however long the path. ERROR_DIRECTORY for an entry of another kind.
 SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out);
@@ -70,6 +73,16 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
 // The error of an entry that is a link the system will not rename as itself (Wine does
 // so with a Linux symbolic link): the name of the file cannot be resolved by the system.
 inline constexpr unsigned long kLinkNotRenamed = ERROR_CANT_RESOLVE_FILENAME;
+
+// Which file the entry `name` of `directory` is (the volume's serial number and the file's
+// index), the entry itself where it is a reparse point, and whether it is a directory.
+// ERROR_FILE_NOT_FOUND when there is none; kLinkNotRenamed for a link the system follows.
+SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIdentity& out,
+                             bool& isDirectory);
+
+// Removes the entry `name` of `directory`, a file's name or an empty directory, never what
+// a link points at.
+SystemError RemoveByHandle(HANDLE directory, std::wstring_view name);
 
 // Makes `directory` the process's current directory when the system allows a path that
 // long; otherwise the current directory stays where it was, and there is no error.

@@ -19,21 +19,6 @@ SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
     return attributes == INVALID_FILE_ATTRIBUTES ? LastSystemError() : SystemError{};
 }
 
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
-
 class Win32Directory final : public Directory {
   public:
     Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
@@ -65,6 +50,10 @@ class Win32Directory final : public Directory {
         const auto& held = static_cast<const Win32Directory&>(child);
         return OpenSameSubdirectory(directory_.Get(), WideFromUtf8(name), held.identity_,
                                     held.directory_);
+    }
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        bool isDirectory = false;
+        return IdentifyByHandle(directory_.Get(), WideFromUtf8(name), out, isDirectory);
     }
     // Open with the right to traverse it, which is what entering it takes.
     SystemError CheckEnterable() override { return {}; }
