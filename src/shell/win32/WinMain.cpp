@@ -165,23 +165,28 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     if (refused)
         return refused;
     report.SetJournal(journal.get());
-    // What was recorded reaches the disk however the run ends, before any window opens.
+    // What was recorded reaches the disk however the run ends.
     try {
         kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
         kalvix::FinishJournal(journal.get(), title, report, errors);
         return std::nullopt;
     } catch (const std::exception& error) {
-        kalvix::FinishJournal(journal.get(), title, report, errors);
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
     }
-    if (options.dryRun || options.noWindow)
+    if (options.dryRun || options.noWindow) {
+        kalvix::FinishJournal(journal.get(), title, report, errors);
         return std::nullopt;
+    }
     progress.End();
-    // Its lines have been written: the window's run says nothing more.
+    // Its lines have been written: the window's run says nothing more. That run is still
+    // the command line's, and what it renames goes to the same journal; the window's own
+    // runs, from its Start button, keep none.
     kalvix::HandleStream nowhere(nullptr);
     kalvix::RunReport quiet(kalvix::Application::Title(), nowhere);
+    quiet.SetJournal(journal.get());
     const int status = RunWindow(invocation.items, &quiet);
+    kalvix::FinishJournal(journal.get(), title, report, errors);
     return quiet.Outcome() == kalvix::RunOutcome::InOutError ? status
                                                              : kalvix::ExitStatus(report.Outcome());
 }

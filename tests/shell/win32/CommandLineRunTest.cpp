@@ -469,6 +469,26 @@ TEST(CommandLineRun, AJournaledRunIsTakenBackExactly) {
     }
 }
 
+// A journaled run that fails shows its box and then the window, whose run of the command
+// line writes to the same journal; what they recorded is a journal the undo reads.
+TEST(CommandLineRun, AFailedJournaledRunLeavesAJournal) {
+    TempTree tree;
+    const std::string journal = tree.Path("j.txt");
+    const Outcome run =
+        RunKalvix("--journal " + Quoted(journal) + " r o " + Quoted(tree.Path("Нет")));
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(run.errors, "kalvix: " + tree.Path("Нет") + ": File not found.\n");
+    EXPECT_EQ(run.boxes.size(), 1u);
+    EXPECT_TRUE(run.windowShown);
+    const JournalContents written = ReadJournal(tree.Read("j.txt"));
+    EXPECT_EQ(written.problem, JournalProblem::None);
+    EXPECT_EQ(written.header.top, tree.Path("Нет"));
+    EXPECT_TRUE(written.records.empty());
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+    EXPECT_EQ(undo.exitCode, 0u) << undo.errors;
+    EXPECT_EQ(undo.errors, "");
+}
+
 // --undo --dry-run says what it would do and does nothing; --verbose says it as it does it.
 TEST(CommandLineRun, AnUndoDryRunChangesNothing) {
     TempTree tree;
