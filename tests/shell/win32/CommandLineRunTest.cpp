@@ -469,6 +469,83 @@ TEST(CommandLineRun, AJournaledRunIsTakenBackExactly) {
     }
 }
 
+// Starts kalvix.exe with `arguments` and ends it by TerminateProcess after `delay`, as a
+// power cut or a kill would; true when it was still running then.
+bool RunKalvixKilled(const std::string& arguments, std::chrono::microseconds delay) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::string command(1, '"');
+    command.append(Executable()).append("\" --no-window ").append(arguments);
+    std::wstring line = WideFromUtf8(command);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << Executable() << ": " << GetLastError();
+        return false;
+    }
+    std::this_thread::sleep_for(delay);
+    const bool killed = TerminateProcess(process.hProcess, 99) != FALSE;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return killed && exitCode == 99;
+}
+
+// A journaled run ended at any instant, on one thread or eight, leaves a journal from
+// which --undo restores exactly the tree before; an undo ended in turn is finished by
+// running it again. The instants spread over a whole run's time.
+TEST(CommandLineRun, AJournaledRunEndedAtAnyInstantIsUndone) {
+    const auto makeTree = [](const TempTree& tree) {
+        for (int d = 0; d < 4; ++d)
+            for (int f = 0; f < 30; ++f)
+                tree.File("t/Папка " + std::to_string(d) + "/Вложенная/Файл " + std::to_string(f),
+                          std::to_string(d * 100 + f));
+    };
+    std::chrono::microseconds whole{};
+    {
+        TempTree tree;
+        makeTree(tree);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome run = RunKalvix("--no-window --journal " + Quoted(tree.Path("j.txt")) +
+                                      " r o " + Quoted(tree.Path("t")));
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        ASSERT_EQ(run.exitCode, 0u) << run.errors;
+    }
+    constexpr int kRounds = 20;
+    int killedRuns = 0;
+    int partial = 0;  // runs ended with some renames made and recorded
+    for (int round = 0; round < kRounds; ++round) {
+        TempTree tree;
+        makeTree(tree);
+        const auto before = Snapshot(tree, "t");
+        const std::string journal = tree.Path("j.txt");
+        const std::string jobs = round % 2 == 0 ? "1" : "8";
+        const auto at = whole * (round + 1) / (kRounds + 1);
+        killedRuns += RunKalvixKilled(
+            "--jobs " + jobs + " --journal " + Quoted(journal) + " r o " + Quoted(tree.Path("t")),
+            at);
+        if (GetFileAttributesW(WideFromUtf8(journal).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            // Ended before it made its journal: before it renamed anything, too.
+            EXPECT_EQ(Snapshot(tree, "t"), before) << "round " << round;
+            continue;
+        }
+        const auto records = ReadJournal(tree.Read("j.txt")).records.size();
+        partial += records > 0 && Snapshot(tree, "t") != before;
+        // Some rounds the undo too is ended partway, and run again.
+        if (round % 4 == 1)
+            RunKalvixKilled("--undo " + Quoted(journal), at / 2);
+        const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+        EXPECT_EQ(undo.exitCode, 0u) << "round " << round << ": " << undo.errors;
+        EXPECT_EQ(Snapshot(tree, "t"), before) << "round " << round << ", jobs " << jobs;
+    }
+    // The instants reach into the runs, a few while they renamed, not only past their ends.
+    EXPECT_GE(killedRuns, kRounds / 2);
+    EXPECT_GE(partial, 3) << killedRuns << " runs ended";
+}
+
 // A journaled run that fails shows its box and then the window, whose run of the command
 // line writes to the same journal; what they recorded is a journal the undo reads.
 TEST(CommandLineRun, AFailedJournaledRunLeavesAJournal) {
