@@ -2,12 +2,29 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "DirectoryHandle.h"
 #include "Wide.h"
 #include "Win32Errors.h"
 
 namespace kalvix {
 namespace {
+
+// True for a name Windows can give an entry. A journal written here holds no other; one
+// that does was made elsewhere or edited, and its "a\b" or "a:b" would reach another
+// directory or a file's stream.
+bool IsEntryName(std::string_view name) {
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    });
+}
+
+SystemError InvalidName() {
+    return SystemErrorFromCode(ERROR_INVALID_NAME);
+}
 
 // The rename is the kernel's own no-replace call, made whole or not at all: no entry is
 // ever left under both names or with a placeholder, and nothing is a placeholder here.
@@ -17,6 +34,8 @@ class Win32RestoreDirectory final : public RestoreDirectory {
 
     SystemError Look(std::string_view name, EntryState& out) override {
         out = {};
+        if (!IsEntryName(name))
+            return InvalidName();
         bool isDirectory = false;
         const SystemError error =
             IdentifyByHandle(handle_.Get(), WideFromUtf8(name), out.identity, isDirectory);
@@ -36,10 +55,14 @@ class Win32RestoreDirectory final : public RestoreDirectory {
     }
 
     SystemError Rename(std::string_view from, std::string_view to, bool) override {
+        if (!IsEntryName(from) || !IsEntryName(to))
+            return InvalidName();
         return RenameByHandle(handle_.Get(), WideFromUtf8(from), WideFromUtf8(to));
     }
 
     SystemError Remove(std::string_view name, bool) override {
+        if (!IsEntryName(name))
+            return InvalidName();
         return RemoveByHandle(handle_.Get(), WideFromUtf8(name));
     }
 
@@ -55,6 +78,10 @@ class Win32RestoreDirectory final : public RestoreDirectory {
                 return nullptr;
             }
             return std::make_unique<Win32RestoreDirectory>(Handle(copy));
+        }
+        if (!IsEntryName(name)) {
+            error = InvalidName();
+            return nullptr;
         }
         Handle child;
         Reached reached = Reached::Entry;

@@ -66,6 +66,23 @@ std::vector<UndoCase> PlatformUndoCases() {
          },
          {"not restored ROOT/D: taken"},
          {"D", "D/f", "Д"}},
+        // A journal edited, or made where a name may hold "\": the undo never moves an
+        // entry into another directory, nor names a file's stream.
+        {"an old name that is a path",
+         [](const TempTree& t) {
+             t.File("x");
+             t.Dir("D");
+             return std::vector<JournalRecord>{{"", "D\\x", "x", IdentityAt(t.Path("x"))}};
+         },
+         {"not restored ROOT/x: system"},
+         {"x", "D"}},
+        {"a new name that is a stream",
+         [](const TempTree& t) {
+             t.File("f");
+             return std::vector<JournalRecord>{{"", "ф", "f:s", IdentityAt(t.Path("f"))}};
+         },
+         {"not restored ROOT/f:s: system"},
+         {"f"}},
     };
 }
 
