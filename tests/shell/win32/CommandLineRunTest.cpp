@@ -567,12 +567,14 @@ TEST(CommandLineRun, AFailedJournaledRunLeavesAJournal) {
 }
 
 // --undo --dry-run says what it would do and does nothing; --verbose says it as it does it.
+// The run names its directory and journal relative to the working directory, and the
+// journal holds the directory's full path, for an undo from anywhere.
 TEST(CommandLineRun, AnUndoDryRunChangesNothing) {
     TempTree tree;
     tree.File("t/Папка/Дом.txt");
     const std::string journal = tree.Path("j.txt");
-    ASSERT_EQ(RunKalvix("--journal " + Quoted(journal) + " r o " + Quoted(tree.Path("t"))).exitCode,
-              0u);
+    ASSERT_EQ(RunKalvix("--journal j.txt r o t", tree.Root()).exitCode, 0u);
+    EXPECT_EQ(ReadJournal(tree.Read("j.txt")).header.top, tree.Path("t"));
     const std::set<std::string> renamed = tree.Entries();
     const std::string expected = tree.Path("t/Papka/Dom.txt") + " -> " +
                                  tree.Path("t/Papka/Дом.txt") + "\n" + tree.Path("t/Papka") +
