@@ -261,15 +261,32 @@ SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIden
     if (const SystemError error =
             OpenRelative(directory, name, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT, entry))
         return error;
-    // A followed link would give its target's identity, which is not the entry's.
-    if (!IsEntryItself(directory, entry.Get(), name))
-        return SystemErrorFromCode(kLinkNotRenamed);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(entry.Get(), &information))
         return LastSystemError();
     out.device = information.dwVolumeSerialNumber;
     out.inode = std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
     isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {};
+}
+
+SystemError FileIndexByHandle(HANDLE directory, std::wstring_view name, std::uint64_t& out) {
+    Handle entry;
+    if (const SystemError error =
+            OpenRelative(directory, name, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    DirectoryIdentity identity;  // FileInternalInformation serves files as well
+    if (const SystemError error = IdentityByHandle(entry.Get(), identity))
+        return error;
+    out = identity.inode;
+    return {};
+}
+
+SystemError VolumeSerialByHandle(HANDLE handle, std::uint64_t& out) {
+    DWORD serial = 0;
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return LastSystemError();
+    out = serial;
     return {};
 }
 

@@ -75,10 +75,17 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
 inline constexpr unsigned long kLinkNotRenamed = ERROR_CANT_RESOLVE_FILENAME;
 
 // Which file the entry `name` of `directory` is (the volume's serial number and the file's
-// index), the entry itself where it is a reparse point, and whether it is a directory.
-// ERROR_FILE_NOT_FOUND when there is none; kLinkNotRenamed for a link the system follows.
+// index), the entry itself where it is a reparse point, and whether it is a directory;
+// ERROR_FILE_NOT_FOUND when there is none. Where the system follows a link although told
+// not to, it is what the link reached, which RenameByHandle then never renames.
 SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIdentity& out,
                              bool& isDirectory);
+
+// The file index alone of what IdentifyByHandle identifies, in fewer calls.
+SystemError FileIndexByHandle(HANDLE directory, std::wstring_view name, std::uint64_t& out);
+
+// The serial number of the volume `handle` is open on.
+SystemError VolumeSerialByHandle(HANDLE handle, std::uint64_t& out);
 
 // Removes the entry `name` of `directory`, a file's name or an empty directory, never what
 // a link points at.

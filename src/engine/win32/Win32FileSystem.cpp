@@ -51,9 +51,17 @@ class Win32Directory final : public Directory {
         return OpenSameSubdirectory(directory_.Get(), WideFromUtf8(name), held.identity_,
                                     held.directory_);
     }
+    // The volume's serial number is the directory's, asked once: an entry opened as itself
+    // is on its directory's volume.
     SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
-        bool isDirectory = false;
-        return IdentifyByHandle(directory_.Get(), WideFromUtf8(name), out, isDirectory);
+        if (volume_ == kUnknownVolume) {
+            std::uint64_t serial = 0;
+            if (const SystemError error = VolumeSerialByHandle(directory_.Get(), serial))
+                return error;
+            volume_ = serial;
+        }
+        out.device = volume_;
+        return FileIndexByHandle(directory_.Get(), WideFromUtf8(name), out.inode);
     }
     // Open with the right to traverse it, which is what entering it takes.
     SystemError CheckEnterable() override { return {}; }
@@ -72,9 +80,12 @@ class Win32Directory final : public Directory {
     }
 
   private:
+    static constexpr std::uint64_t kUnknownVolume = ~std::uint64_t{0};
+
     mutable Handle directory_;  // renewed by the parent's StillHolds
     const Hook& hook_;
     DirectoryIdentity identity_;
+    std::uint64_t volume_ = kUnknownVolume;  // a serial number has 32 bits
 };
 
 }  // namespace

@@ -41,12 +41,6 @@ class Win32RestoreDirectory final : public RestoreDirectory {
             IdentifyByHandle(handle_.Get(), WideFromUtf8(name), out.identity, isDirectory);
         if (error.code == ERROR_FILE_NOT_FOUND)
             return {};
-        // A link the system follows is present, and is not the entry renamed, which the
-        // walk never records.
-        if (error.code == static_cast<int>(kLinkNotRenamed)) {
-            out = {true, {}, false, false};
-            return {};
-        }
         if (error)
             return error;
         out.present = true;
