@@ -546,6 +546,22 @@ TEST(CommandLineRun, AJournaledRunEndedAtAnyInstantIsUndone) {
     EXPECT_GE(partial, 3) << killedRuns << " runs ended";
 }
 
+// A journal in the tree it records is renamed with it, as on Linux, while it is written;
+// the undo read from its new name gives it its old one back.
+TEST(CommandLineRun, AJournalInTheTreeIsRenamedWithIt) {
+    TempTree tree;
+    tree.File("t/Папка/Дом", "дом");
+    const Outcome run = RunKalvix("--no-window --journal " + Quoted(tree.Path("t/Папка/журнал")) +
+                                  " r o " + Quoted(tree.Path("t")));
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"t", "t/Papka", "t/Papka/Dom", "t/Papka/zhurnal"}));
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(tree.Path("t/Papka/zhurnal")));
+    EXPECT_EQ(undo.exitCode, 0u) << undo.errors;
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"t", "t/Папка", "t/Папка/Дом", "t/Папка/журнал"}));
+}
+
 // A journaled run that fails shows its box and then the window, whose run of the command
 // line writes to the same journal; what they recorded is a journal the undo reads.
 TEST(CommandLineRun, AFailedJournaledRunLeavesAJournal) {
