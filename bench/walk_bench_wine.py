@@ -9,8 +9,8 @@ cores the process may use) under Wine, on fresh generated trees.
 One Wine session (tests/win32/wine_session.sh) serves every run. Every timed run gets a
 tree of its own, built by the shared generator just before it; the runs take turns, after
 a run over an empty directory that prices Wine's start. --against times another build's
-`r o TREE` (an earlier commit's, say) in the same turns; --journal times the default with
-`--journal FILE`, a new file each run, beside it. Prints the median wall times.
+`r o TREE` (an earlier commit's, say) in the same turns; --journal times both with
+`--journal FILE`, a new file each run, beside them. Prints the median wall times.
 """
 import argparse
 import os
@@ -54,8 +54,9 @@ def main():
         runs = [("--jobs 1", kalvix, ["--jobs", "1"]), ("default", kalvix, [])]
         journal = os.path.join(work, "journal.txt")
         if args.journal:
-            runs.append(("--journal FILE", kalvix,
-                         ["--journal", "Z:" + journal.replace("/", "\\")]))
+            record = ["--journal", "Z:" + journal.replace("/", "\\")]
+            runs.append(("--jobs 1 --journal FILE", kalvix, ["--jobs", "1"] + record))
+            runs.append(("--journal FILE", kalvix, record))
         if args.against:
             runs.append(("--against, r o", os.path.abspath(args.against), []))
         times = {"start (empty directory)": []}

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 #include "DirectoryHandle.h"
@@ -21,8 +22,15 @@ SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
 
 class Win32Directory final : public Directory {
   public:
-    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
-        : directory_(std::move(handle)), hook_(hook), identity_(identity) {}
+    // The volume's serial number is one for the whole tree: a reparse point, which may be
+    // another volume's, is never entered. It is asked once, when first needed.
+    using SharedSerial = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity, SharedSerial volume)
+        : directory_(std::move(handle)),
+          hook_(hook),
+          identity_(identity),
+          volume_(std::move(volume)) {}
 
     SystemError List(Listing& out) override { return ListByHandle(directory_.Get(), out); }
     // The entry is opened as itself, whatever its kind.
@@ -40,7 +48,7 @@ class Win32Directory final : public Directory {
             return {nullptr, error};
         if (!child)
             return {};
-        return Make(std::move(child), hook_);
+        return Make(std::move(child), hook_, volume_);
     }
     // The child, when it is still the entry, takes the handle opened here: one opened
     // before its parent renamed it no longer renames under Wine, whose server renames
@@ -51,16 +59,15 @@ class Win32Directory final : public Directory {
         return OpenSameSubdirectory(directory_.Get(), WideFromUtf8(name), held.identity_,
                                     held.directory_);
     }
-    // The volume's serial number is the directory's, asked once: an entry opened as itself
-    // is on its directory's volume.
+    // An entry opened as itself is on its directory's volume.
     SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
-        if (volume_ == kUnknownVolume) {
-            std::uint64_t serial = 0;
+        std::uint64_t serial = volume_->load(std::memory_order_relaxed);
+        if (serial == kUnknownVolume) {
             if (const SystemError error = VolumeSerialByHandle(directory_.Get(), serial))
                 return error;
-            volume_ = serial;
+            volume_->store(serial, std::memory_order_relaxed);
         }
-        out.device = volume_;
+        out.device = serial;
         return FileIndexByHandle(directory_.Get(), WideFromUtf8(name), out.inode);
     }
     // Open with the right to traverse it, which is what entering it takes.
@@ -72,11 +79,15 @@ class Win32Directory final : public Directory {
     void GiveUpDescriptor() override {}
     SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
-    static Opened Make(Handle handle, const Hook& hook) {
+    static Opened Make(
+        Handle handle, const Hook& hook,
+        SharedSerial volume = std::make_shared<std::atomic<std::uint64_t>>(kUnknownVolume)) {
         DirectoryIdentity identity;
         if (const SystemError error = IdentityByHandle(handle.Get(), identity))
             return {nullptr, error};
-        return {std::make_unique<Win32Directory>(std::move(handle), hook, identity), {}};
+        return {
+            std::make_unique<Win32Directory>(std::move(handle), hook, identity, std::move(volume)),
+            {}};
     }
 
   private:
@@ -85,7 +96,7 @@ class Win32Directory final : public Directory {
     mutable Handle directory_;  // renewed by the parent's StillHolds
     const Hook& hook_;
     DirectoryIdentity identity_;
-    std::uint64_t volume_ = kUnknownVolume;  // a serial number has 32 bits
+    SharedSerial volume_;
 };
 
 }  // namespace
