@@ -189,7 +189,7 @@ bool OpenSameSubdirectory(HANDLE directory, std::wstring_view name,
     Reached reached = Reached::Entry;
     DirectoryIdentity found;
     if (OpenSubdirectoryByHandle(directory, name, opened, reached) || !opened ||
-        IdentityByHandle(opened.Get(), found) || found != identity)
+        IdentityByHandle(opened.Get(), found) || found.inode != identity.inode)
         return false;
     out = std::move(opened);
     return true;
@@ -199,7 +199,7 @@ SystemError ListByHandle(HANDLE directory, Listing& out) {
     out.Clear();
     // One buffer a thread, for every directory it lists: a deep walk holds many open.
     thread_local std::vector<std::byte> buffer(64 * 1024);
-    FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
         if (!GetFileInformationByHandleEx(directory, kind, buffer.data(),
                                           static_cast<DWORD>(buffer.size()))) {
@@ -209,12 +209,14 @@ SystemError ListByHandle(HANDLE directory, Listing& out) {
                        ? SystemError{}
                        : SystemErrorFromCode(code);
         }
-        kind = FileFullDirectoryInfo;
+        kind = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
-            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + at);
+            // With each entry's file index, which a journal of the run records.
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             out.Add(Utf8FromWide(name), KindOf(entry->FileAttributes),
-                    IsHidden(entry->FileAttributes));
+                    IsHidden(entry->FileAttributes),
+                    static_cast<std::uint64_t>(entry->FileId.QuadPart));
             if (entry->NextEntryOffset == 0)
                 break;
             at += entry->NextEntryOffset;

@@ -58,11 +58,13 @@ SystemError OpenSubdirectoryByHandle(HANDLE directory, std::wstring_view name, H
                                      Reached& reached);
 
 // Opens the subdirectory `name` of `directory` as OpenSubdirectoryByHandle does, into `out`
-// only when it is, as itself and no link, the directory whose identity is `identity`.
+// only when it is, as itself and no link, the directory whose identity is `identity` (its
+// file index: it is on the volume of `directory`).
 bool OpenSameSubdirectory(HANDLE directory, std::wstring_view name,
                           const DirectoryIdentity& identity, Handle& out);
 
-// Fills `out` with every entry of `directory` in the file system's order.
+// Fills `out` with every entry of `directory` in the file system's order, with its file
+// index as its inode.
 SystemError ListByHandle(HANDLE directory, Listing& out);
 
 // Renames the entry `from` of `directory` to `to`, never replacing an existing entry and

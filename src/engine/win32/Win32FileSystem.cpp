@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
 #include "DirectoryHandle.h"
@@ -22,15 +21,8 @@ SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
 
 class Win32Directory final : public Directory {
   public:
-    // The volume's serial number is one for the whole tree: a reparse point, which may be
-    // another volume's, is never entered. It is asked once, when first needed.
-    using SharedSerial = std::shared_ptr<std::atomic<std::uint64_t>>;
-
-    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity, SharedSerial volume)
-        : directory_(std::move(handle)),
-          hook_(hook),
-          identity_(identity),
-          volume_(std::move(volume)) {}
+    Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
+        : directory_(std::move(handle)), hook_(hook), identity_(identity) {}
 
     SystemError List(Listing& out) override { return ListByHandle(directory_.Get(), out); }
     // The entry is opened as itself, whatever its kind.
@@ -48,7 +40,7 @@ class Win32Directory final : public Directory {
             return {nullptr, error};
         if (!child)
             return {};
-        return Make(std::move(child), hook_, volume_);
+        return Make(std::move(child), hook_, identity_.device);
     }
     // The child, when it is still the entry, takes the handle opened here: one opened
     // before its parent renamed it no longer renames under Wine, whose server renames
@@ -61,13 +53,7 @@ class Win32Directory final : public Directory {
     }
     // An entry opened as itself is on its directory's volume.
     SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
-        std::uint64_t serial = volume_->load(std::memory_order_relaxed);
-        if (serial == kUnknownVolume) {
-            if (const SystemError error = VolumeSerialByHandle(directory_.Get(), serial))
-                return error;
-            volume_->store(serial, std::memory_order_relaxed);
-        }
-        out.device = serial;
+        out.device = identity_.device;
         return FileIndexByHandle(directory_.Get(), WideFromUtf8(name), out.inode);
     }
     // Open with the right to traverse it, which is what entering it takes.
@@ -79,24 +65,21 @@ class Win32Directory final : public Directory {
     void GiveUpDescriptor() override {}
     SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
-    static Opened Make(
-        Handle handle, const Hook& hook,
-        SharedSerial volume = std::make_shared<std::atomic<std::uint64_t>>(kUnknownVolume)) {
+    // `volume` is the serial number of the tree's volume, the device of the identities of
+    // its directories and entries: one for the whole tree, as a reparse point, which may
+    // be another volume's, is never entered.
+    static Opened Make(Handle handle, const Hook& hook, std::uint64_t volume) {
         DirectoryIdentity identity;
         if (const SystemError error = IdentityByHandle(handle.Get(), identity))
             return {nullptr, error};
-        return {
-            std::make_unique<Win32Directory>(std::move(handle), hook, identity, std::move(volume)),
-            {}};
+        identity.device = volume;
+        return {std::make_unique<Win32Directory>(std::move(handle), hook, identity), {}};
     }
 
   private:
-    static constexpr std::uint64_t kUnknownVolume = ~std::uint64_t{0};
-
     mutable Handle directory_;  // renewed by the parent's StillHolds
     const Hook& hook_;
     DirectoryIdentity identity_;
-    SharedSerial volume_;
 };
 
 }  // namespace
@@ -107,7 +90,10 @@ Opened Win32FileSystem::Open(const std::string& path) {
     Handle handle;
     if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
         return {nullptr, error};
-    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory);
+    // A volume that cannot say its serial number gives 0, as the undo's look then gives.
+    std::uint64_t volume = 0;
+    VolumeSerialByHandle(handle.Get(), volume);
+    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory, volume);
 }
 
 SystemError Win32FileSystem::CurrentDirectory(std::string& out) {
