@@ -4,11 +4,13 @@ cores the process may use) under Wine, on fresh generated trees.
 
     bench/walk_bench_wine.py [--kalvix build-windows/kalvix.exe] [-n 10000] [--runs 5]
                              [--shared ../shared] [--tmp /dev/shm] [--against OTHER_EXE]
+                             [--journal]
 
 One Wine session (tests/win32/wine_session.sh) serves every run. Every timed run gets a
 tree of its own, built by the shared generator just before it; the runs take turns, after
 a run over an empty directory that prices Wine's start. --against times another build's
-`r o TREE` (an earlier commit's, say) in the same turns. Prints the median wall times.
+`r o TREE` (an earlier commit's, say) in the same turns; --journal times both with
+`--journal FILE`, a new file each run, beside them. Prints the median wall times.
 """
 import argparse
 import os
@@ -40,6 +42,7 @@ def main():
     ap.add_argument("--shared", default=os.path.join(REPO, "..", "shared"))
     ap.add_argument("--tmp", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     ap.add_argument("--against", help="another kalvix.exe to time beside it")
+    ap.add_argument("--journal", action="store_true", help="time --journal FILE beside it")
     args = ap.parse_args()
     kalvix = os.path.abspath(args.kalvix)
     work = tempfile.mkdtemp(prefix="kalvix-wine-bench-", dir=args.tmp)
@@ -49,6 +52,11 @@ def main():
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         runs = [("--jobs 1", kalvix, ["--jobs", "1"]), ("default", kalvix, [])]
+        journal = os.path.join(work, "journal.txt")
+        if args.journal:
+            record = ["--journal", "Z:" + journal.replace("/", "\\")]
+            runs.append(("--jobs 1 --journal FILE", kalvix, ["--jobs", "1"] + record))
+            runs.append(("--journal FILE", kalvix, record))
         if args.against:
             runs.append(("--against, r o", os.path.abspath(args.against), []))
         times = {"start (empty directory)": []}
@@ -66,6 +74,8 @@ def main():
                     sys.exit("%s: exit %d" % (name, code))
                 times[name].append(seconds)
                 shutil.rmtree(tree)
+                if os.path.exists(journal):
+                    os.remove(journal)
         print("kalvix.exe r o TREE of %d entries under Wine, median of %d runs:"
               % (args.n, args.runs))
         for name, values in times.items():

@@ -46,12 +46,11 @@ SystemError JournalWriter::Record(std::string_view directory, std::string_view f
     return failed_;
 }
 
-// A walk that falls back to another begins again, at the same top.
+// Each walk as it writes its top: a walk that falls back to another begins again at the
+// same one, and the window's run of a command line after a failed one (on Windows) may
+// write it otherwise, in full where the first wrote it relative.
 void JournalWriter::Begin(std::string_view top) {
-    if (begun_)
-        return;
     top_.assign(top);
-    begun_ = true;
 }
 
 std::string_view JournalWriter::Relative(std::string_view directory, std::string& buffer) const {

@@ -56,7 +56,6 @@ class JournalWriter final : public RenameJournal {
     std::mutex mutex_;
     std::string line_;
     std::string top_;
-    bool begun_ = false;
     SystemError failed_;
     std::atomic<bool> unsynced_{false};
     std::mutex syncMutex_;

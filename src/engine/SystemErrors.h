@@ -11,6 +11,9 @@ namespace kalvix {
 // The error of a rename onto a name that the directory already holds.
 SystemError NameTakenError();
 
+// The error of creating a file that exists already.
+SystemError FileExistsError();
+
 // The error of an operation this file system does not offer.
 SystemError NotSupportedError();
 

@@ -12,7 +12,9 @@ std::string Join(std::string_view top, std::string_view relative, std::string_vi
     if (!relative.empty()) {
         if (path.empty() || !IsPathSeparator(path.back()))
             path.push_back(kPathSeparator);
-        path.append(relative);
+        // The journal joins names with "/"; a line writes the system's separator.
+        for (const char c : relative)
+            path.push_back(c == '/' ? kPathSeparator : c);
     }
     if (path.empty() || !IsPathSeparator(path.back()))
         path.push_back(kPathSeparator);

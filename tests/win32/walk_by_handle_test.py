@@ -2,7 +2,9 @@
 """The Windows build's walk by handle, under Wine in each locale: symbolic links (Linux
 ones, which Wine shows as reparse points where they point at a directory) are renamed
 themselves or keep their name and are reported, and never is their target moved, renamed
-or entered; a tree far deeper than 260 characters is renamed to its end.
+or entered; a tree far deeper than 260 characters is renamed to its end. Each run is
+journaled, and --undo then gives every entry its old name again: the same paths, inodes,
+contents and link targets as before the run.
 
 Usage: walk_by_handle_test.py WINDOWS_KALVIX WINE_SESSION_STATE"""
 import os
@@ -54,6 +56,43 @@ LINKS = [
 ]
 
 
+def snapshot(top: str) -> dict:
+    """Every entry below `top`, links not followed: its inode, and a file's content or a
+    link's target."""
+    entries = {}
+    for directory, subdirectories, files in os.walk(top):
+        for name in subdirectories + files:
+            path = os.path.join(directory, name)
+            if os.path.islink(path):
+                held = "-> " + os.readlink(path)
+            elif os.path.isfile(path):
+                held = read(path)
+            else:
+                held = None
+            entries[os.path.relpath(path, top)] = (os.lstat(path).st_ino, held)
+    return entries
+
+
+def journaled_run(kalvix: str, state: str, locale: str, work: str, tree: str):
+    journal = os.path.join(work, "journal.txt")
+    before = snapshot(work)
+    result = run(kalvix, state, locale,
+                 ["--journal", windows_path(journal), "r", "o", windows_path(tree)])
+    return result, journal, before
+
+
+def check_undo(kalvix: str, state: str, locale: str, work: str, journal: str, before: dict,
+               what: str) -> None:
+    undo = run(kalvix, state, locale, ["--undo", windows_path(journal)])
+    check(undo.returncode == 0 and not undo.stderr,
+          "%s: undo: exit %d, %r" % (what, undo.returncode, undo.stderr[-5:]))
+    after = snapshot(work)
+    del after["journal.txt"]
+    check(after == before, "%s: the undo left the tree unlike before: %r" %
+          (what, sorted(set(after.items()) ^ set(before.items()), key=str)[:6]))
+    print("%s: undone, %d entries as before" % (what, len(before)))
+
+
 def links_case(kalvix: str, state: str, locale: str, work: str) -> None:
     tree = os.path.join(work, "tree")
     outside = os.path.join(work, "outside")
@@ -68,7 +107,7 @@ def links_case(kalvix: str, state: str, locale: str, work: str) -> None:
         os.symlink(target, os.path.join(tree, name))
     before = {place: os.stat(os.path.join(work, place)).st_ino for _, _, place in LINKS}
 
-    result = run(kalvix, state, locale, ["r", "o", windows_path(tree)])
+    result, journal, tree_before = journaled_run(kalvix, state, locale, work, tree)
     what = "links, %s" % locale
     # Every target where it was, under its own name, with what it held: none was moved
     # by a rename of its link.
@@ -106,6 +145,7 @@ def links_case(kalvix: str, state: str, locale: str, work: str) -> None:
           "%s: exit %d with %d links kept" % (what, result.returncode, len(kept)))
     print("%s: every target in place, %d of %d links kept their names and were reported"
           % (what, len(kept), len(LINKS)))
+    check_undo(kalvix, state, locale, work, journal, tree_before, what)
 
 
 def deep_case(kalvix: str, state: str, locale: str, work: str) -> None:
@@ -116,7 +156,7 @@ def deep_case(kalvix: str, state: str, locale: str, work: str) -> None:
     write(os.path.join(deepest, "Файл.txt"), "leaf")
     check(len(windows_path(os.path.join(deepest, "Файл.txt"))) > 500,
           "the deep tree is not deep enough")
-    result = run(kalvix, state, locale, ["r", "o", windows_path(tree)])
+    result, journal, tree_before = journaled_run(kalvix, state, locale, work, tree)
     what = "deep tree, %s" % locale
     check(result.returncode == 0 and not result.stderr,
           "%s: exit %d, %r" % (what, result.returncode, result.stderr[-5:]))
@@ -125,6 +165,7 @@ def deep_case(kalvix: str, state: str, locale: str, work: str) -> None:
           "%s: not renamed to its end: %s" % (what, sorted(os.listdir(tree))))
     print("%s: %d levels, %d characters, renamed to the end"
           % (what, len(levels), len(windows_path(renamed))))
+    check_undo(kalvix, state, locale, work, journal, tree_before, what)
 
 
 def main() -> None:

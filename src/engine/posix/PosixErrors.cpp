@@ -51,6 +51,10 @@ std::string SystemErrorText(const SystemError& error) {
     return std::strerror(error.native);
 }
 
+SystemError FileExistsError() {
+    return SystemErrorFromErrno(EEXIST);
+}
+
 SystemError NotSupportedError() {
     return SystemErrorFromErrno(ENOTSUP);
 }

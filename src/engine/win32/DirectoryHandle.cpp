@@ -124,6 +124,21 @@ void Handle::Close() {
     handle_ = nullptr;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
 SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out) {
     // "\\?\" lifts the limit of MAX_PATH from the full path of a drive's or a share's
     // directory.
@@ -174,7 +189,7 @@ bool OpenSameSubdirectory(HANDLE directory, std::wstring_view name,
     Reached reached = Reached::Entry;
     DirectoryIdentity found;
     if (OpenSubdirectoryByHandle(directory, name, opened, reached) || !opened ||
-        IdentityByHandle(opened.Get(), found) || found != identity)
+        IdentityByHandle(opened.Get(), found) || found.inode != identity.inode)
         return false;
     out = std::move(opened);
     return true;
@@ -184,7 +199,7 @@ SystemError ListByHandle(HANDLE directory, Listing& out) {
     out.Clear();
     // One buffer a thread, for every directory it lists: a deep walk holds many open.
     thread_local std::vector<std::byte> buffer(64 * 1024);
-    FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
         if (!GetFileInformationByHandleEx(directory, kind, buffer.data(),
                                           static_cast<DWORD>(buffer.size()))) {
@@ -194,12 +209,14 @@ SystemError ListByHandle(HANDLE directory, Listing& out) {
                        ? SystemError{}
                        : SystemErrorFromCode(code);
         }
-        kind = FileFullDirectoryInfo;
+        kind = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
-            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + at);
+            // With each entry's file index, which a journal of the run records.
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             out.Add(Utf8FromWide(name), KindOf(entry->FileAttributes),
-                    IsHidden(entry->FileAttributes));
+                    IsHidden(entry->FileAttributes),
+                    static_cast<std::uint64_t>(entry->FileId.QuadPart));
             if (entry->NextEntryOffset == 0)
                 break;
             at += entry->NextEntryOffset;
@@ -238,6 +255,55 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
     const NTSTATUS status = NtSetInformationFile(entry.Get(), &io, rename, static_cast<ULONG>(size),
                                                  FileRenameInformation);
     return NT_SUCCESS(status) ? SystemError{} : FromStatus(status);
+}
+
+SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIdentity& out,
+                             bool& isDirectory) {
+    Handle entry;
+    if (const SystemError error =
+            OpenRelative(directory, name, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(entry.Get(), &information))
+        return LastSystemError();
+    out.device = information.dwVolumeSerialNumber;
+    out.inode = std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {};
+}
+
+SystemError FileIndexByHandle(HANDLE directory, std::wstring_view name, std::uint64_t& out) {
+    Handle entry;
+    if (const SystemError error =
+            OpenRelative(directory, name, FILE_READ_ATTRIBUTES, FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    DirectoryIdentity identity;  // FileInternalInformation serves files as well
+    if (const SystemError error = IdentityByHandle(entry.Get(), identity))
+        return error;
+    out = identity.inode;
+    return {};
+}
+
+SystemError VolumeSerialByHandle(HANDLE handle, std::uint64_t& out) {
+    DWORD serial = 0;
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return LastSystemError();
+    out = serial;
+    return {};
+}
+
+SystemError RemoveByHandle(HANDLE directory, std::wstring_view name) {
+    Handle entry;
+    if (const SystemError error = OpenRelative(directory, name, DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_OPEN_FOR_BACKUP_INTENT, entry))
+        return error;
+    if (!IsEntryItself(directory, entry.Get(), name))
+        return SystemErrorFromCode(kLinkNotRenamed);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition))
+        return LastSystemError();
+    return {};
 }
 
 SystemError MakeCurrentByHandle(HANDLE directory) {

@@ -40,6 +40,9 @@ class Handle {
     HANDLE handle_ = nullptr;
 };
 
+// `path` made absolute against the current directory; as given when the system cannot.
+std::wstring FullPath(const std::wstring& path);
+
 // The directory at the absolute `path`, links in it followed, opened to be listed and
 // entered; however long the path. ERROR_DIRECTORY for an entry of another kind.
 SystemError OpenDirectoryByPath(const std::wstring& path, Handle& out);
@@ -55,11 +58,13 @@ SystemError OpenSubdirectoryByHandle(HANDLE directory, std::wstring_view name, H
                                      Reached& reached);
 
 // Opens the subdirectory `name` of `directory` as OpenSubdirectoryByHandle does, into `out`
-// only when it is, as itself and no link, the directory whose identity is `identity`.
+// only when it is, as itself and no link, the directory whose identity is `identity` (its
+// file index: it is on the volume of `directory`).
 bool OpenSameSubdirectory(HANDLE directory, std::wstring_view name,
                           const DirectoryIdentity& identity, Handle& out);
 
-// Fills `out` with every entry of `directory` in the file system's order.
+// Fills `out` with every entry of `directory` in the file system's order, with its file
+// index as its inode.
 SystemError ListByHandle(HANDLE directory, Listing& out);
 
 // Renames the entry `from` of `directory` to `to`, never replacing an existing entry and
@@ -70,6 +75,23 @@ SystemError RenameByHandle(HANDLE directory, std::wstring_view from, std::wstrin
 // The error of an entry that is a link the system will not rename as itself (Wine does
 // so with a Linux symbolic link): the name of the file cannot be resolved by the system.
 inline constexpr unsigned long kLinkNotRenamed = ERROR_CANT_RESOLVE_FILENAME;
+
+// Which file the entry `name` of `directory` is (the volume's serial number and the file's
+// index), the entry itself where it is a reparse point, and whether it is a directory;
+// ERROR_FILE_NOT_FOUND when there is none. Where the system follows a link although told
+// not to, it is what the link reached, which RenameByHandle then never renames.
+SystemError IdentifyByHandle(HANDLE directory, std::wstring_view name, EntryIdentity& out,
+                             bool& isDirectory);
+
+// The file index alone of what IdentifyByHandle identifies, in fewer calls.
+SystemError FileIndexByHandle(HANDLE directory, std::wstring_view name, std::uint64_t& out);
+
+// The serial number of the volume `handle` is open on.
+SystemError VolumeSerialByHandle(HANDLE handle, std::uint64_t& out);
+
+// Removes the entry `name` of `directory`, a file's name or an empty directory, never what
+// a link points at.
+SystemError RemoveByHandle(HANDLE directory, std::wstring_view name);
 
 // Makes `directory` the process's current directory when the system allows a path that
 // long; otherwise the current directory stays where it was, and there is no error.

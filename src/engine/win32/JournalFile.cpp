@@ -34,9 +34,12 @@ class Win32JournalFile final : public JournalFile {
 
 }  // namespace
 
+// Shared for deletion, which lets the journal be renamed while it is written: one in the
+// tree is renamed with it, as on Linux, rather than refused as in use.
 std::unique_ptr<JournalFile> CreateJournalFile(const std::string& path, SystemError& error) {
-    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = LastSystemError();
         return nullptr;

@@ -23,6 +23,10 @@ SystemError NotSupportedError() {
     return SystemErrorFromCode(ERROR_NOT_SUPPORTED);
 }
 
+SystemError FileExistsError() {
+    return SystemErrorFromCode(ERROR_FILE_EXISTS);
+}
+
 SystemError NameTakenError() {
     return SystemErrorFromCode(ERROR_ALREADY_EXISTS);
 }

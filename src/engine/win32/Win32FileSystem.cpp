@@ -19,21 +19,6 @@ SystemError AttributesOf(const std::wstring& path, DWORD& attributes) {
     return attributes == INVALID_FILE_ATTRIBUTES ? LastSystemError() : SystemError{};
 }
 
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
-
 class Win32Directory final : public Directory {
   public:
     Win32Directory(Handle handle, const Hook& hook, DirectoryIdentity identity)
@@ -55,7 +40,7 @@ class Win32Directory final : public Directory {
             return {nullptr, error};
         if (!child)
             return {};
-        return Make(std::move(child), hook_);
+        return Make(std::move(child), hook_, identity_.device);
     }
     // The child, when it is still the entry, takes the handle opened here: one opened
     // before its parent renamed it no longer renames under Wine, whose server renames
@@ -66,6 +51,11 @@ class Win32Directory final : public Directory {
         return OpenSameSubdirectory(directory_.Get(), WideFromUtf8(name), held.identity_,
                                     held.directory_);
     }
+    // An entry opened as itself is on its directory's volume.
+    SystemError IdentifyEntry(std::string_view name, EntryIdentity& out) override {
+        out.device = identity_.device;
+        return FileIndexByHandle(directory_.Get(), WideFromUtf8(name), out.inode);
+    }
     // Open with the right to traverse it, which is what entering it takes.
     SystemError CheckEnterable() override { return {}; }
     SystemError MakeCurrent() override { return MakeCurrentByHandle(directory_.Get()); }
@@ -75,10 +65,14 @@ class Win32Directory final : public Directory {
     void GiveUpDescriptor() override {}
     SystemError TakeBack(Directory&, std::string_view) override { return {}; }
 
-    static Opened Make(Handle handle, const Hook& hook) {
+    // `volume` is the serial number of the tree's volume, the device of the identities of
+    // its directories and entries: one for the whole tree, as a reparse point, which may
+    // be another volume's, is never entered.
+    static Opened Make(Handle handle, const Hook& hook, std::uint64_t volume) {
         DirectoryIdentity identity;
         if (const SystemError error = IdentityByHandle(handle.Get(), identity))
             return {nullptr, error};
+        identity.device = volume;
         return {std::make_unique<Win32Directory>(std::move(handle), hook, identity), {}};
     }
 
@@ -96,7 +90,10 @@ Opened Win32FileSystem::Open(const std::string& path) {
     Handle handle;
     if (const SystemError error = OpenDirectoryByPath(FullPath(WideFromUtf8(path)), handle))
         return {nullptr, error};
-    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory);
+    // A volume that cannot say its serial number gives 0, as the undo's look then gives.
+    std::uint64_t volume = 0;
+    VolumeSerialByHandle(handle.Get(), volume);
+    return Win32Directory::Make(std::move(handle), beforeOpeningSubdirectory, volume);
 }
 
 SystemError Win32FileSystem::CurrentDirectory(std::string& out) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "CommandLineJournal.h"
 #include "DisplayProbe.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
@@ -21,12 +21,10 @@
 #include "HeadlessHost.h"
 #include "JournalWriter.h"
 #include "Messages.h"
-#include "PathRules.h"
 #include "PosixFileSystem.h"
 #include "PosixRestore.h"
 #include "ProgramVersion.h"
 #include "RunReport.h"
-#include "SystemErrors.h"
 #include "UndoRun.h"
 #include "Usage.h"
 #include "WindowLoader.h"
@@ -100,43 +98,6 @@ kalvix::ProgressSession StartProgress(kalvix::RunReport& report, bool wanted) {
     return kalvix::ProgressSession(report, wanted, TerminalWidth);
 }
 
-// The journal a run asked for, created before anything is walked; null, with the status to
-// exit with, when it cannot be. An existing file is a usage error.
-std::unique_ptr<kalvix::JournalWriter> StartJournal(const kalvix::Invocation& invocation,
-                                                    const std::string& title,
-                                                    kalvix::FileSystem& fileSystem,
-                                                    std::optional<int>& status) {
-    const std::string& path = invocation.options.journal;
-    if (path.empty())
-        return nullptr;
-    // The journal names the directory by its full path, for an undo from anywhere; one that
-    // names no path fails the run before it walks.
-    const std::string top = kalvix::ResolvePath(kalvix::ParamStr(invocation.items, 3),
-                                                kalvix::StartDirectory(fileSystem));
-    if (top.empty())
-        return nullptr;
-    const kalvix::JournalHeader header{KALVIX_VERSION, kalvix::JournalTime(std::time(nullptr)),
-                                       top};
-    kalvix::SystemError error;
-    std::unique_ptr<kalvix::JournalWriter> journal =
-        kalvix::JournalWriter::Create(path, header, error);
-    if (journal)
-        return journal;
-    if (error.native == EEXIST) {
-        kalvix::Invocation problem = invocation;
-        problem.problem = kalvix::UsageProblem::JournalExists;
-        problem.offending = path;
-        problem.option = kalvix::MatchOption("journal").front();
-        std::cerr << kalvix::UsageErrorText(title, problem);
-        status = kalvix::ExitStatus(kalvix::RunOutcome::UsageError);
-    } else {
-        std::cerr << title << ": " << kalvix::PathForLine(path) << ": "
-                  << kalvix::SystemErrorText(error) << '\n';
-        status = kalvix::ExitStatus(kalvix::RunOutcome::InOutError);
-    }
-    return nullptr;
-}
-
 // The run of a command line, made without the window, which opens only to show how it
 // failed; then the window's session decides the exit status, which is returned. A dry run
 // walks the real tree through a file system that renames nothing, and never opens the window.
@@ -151,25 +112,16 @@ std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& 
     kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
     std::optional<int> status;
     const std::unique_ptr<kalvix::JournalWriter> journal =
-        StartJournal(invocation, title, fileSystem, status);
+        kalvix::StartJournal(invocation, title, fileSystem, std::cerr, status);
     if (status)
         return status;
     report.SetJournal(journal.get());
     // What was recorded reaches the disk however the run ends.
-    const auto finishJournal = [&] {
-        if (!journal)
-            return;
-        if (const kalvix::SystemError error = journal->Finish()) {
-            std::cerr << title << ": " << kalvix::PathForLine(journal->Path()) << ": "
-                      << kalvix::SystemErrorText(error) << '\n';
-            report.Met(kalvix::RunOutcome::InOutError);
-        }
-    };
     try {
         kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
-        finishJournal();
+        kalvix::FinishJournal(journal.get(), title, report, std::cerr);
     } catch (const std::exception& error) {
-        finishJournal();
+        kalvix::FinishJournal(journal.get(), title, report, std::cerr);
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
         if (!options.dryRun && !options.noWindow && DisplayNamed()) {

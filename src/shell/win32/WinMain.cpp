@@ -6,12 +6,14 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "CommandLineJournal.h"
 #include "DryRunFileSystem.h"
 #include "ErrorReport.h"
 #include "FailedRun.h"
@@ -21,11 +23,13 @@
 #include "ProgressLine.h"
 #include "RunReport.h"
 #include "SystemErrors.h"
+#include "UndoRun.h"
 #include "Unit1.h"
 #include "Usage.h"
 #include "Wide.h"
 #include "Win32Errors.h"
 #include "Win32FileSystem.h"
+#include "Win32Restore.h"
 
 namespace {
 
@@ -138,18 +142,29 @@ kalvix::ProgressSession StartProgress(kalvix::RunReport& report, bool wanted,
 // The run of a command line, without the window, on the threads --jobs asks for. When it
 // ends with an error and a window may be shown, the window opens as the run left it and
 // shows the error in its box. Returns the window's status when it opened.
-std::optional<int> Run(const kalvix::Invocation& invocation, kalvix::RunReport& report,
-                       kalvix::ProgressSession& progress) {
+std::optional<int> Run(const kalvix::Invocation& invocation, const std::string& title,
+                       kalvix::RunReport& report, kalvix::ProgressSession& progress,
+                       std::ostream& errors) {
     const kalvix::ProgramOptions& options = invocation.options;
     kalvix::Win32FileSystem system;
     kalvix::DryRunFileSystem dryRunSystem(system);
     kalvix::FileSystem& fileSystem = options.dryRun ? static_cast<kalvix::FileSystem&>(dryRunSystem)
                                                     : static_cast<kalvix::FileSystem&>(system);
     kalvix::HeadlessHost host(fileSystem, &report, options.jobs);
+    std::optional<int> refused;
+    const std::unique_ptr<kalvix::JournalWriter> journal =
+        kalvix::StartJournal(invocation, title, fileSystem, errors, refused);
+    if (refused)
+        return refused;
+    report.SetJournal(journal.get());
     try {
         kalvix::PerformCommandLine(invocation.items, std::string(), fileSystem, host);
+        kalvix::FinishJournal(journal.get(), title, report, errors);
         return std::nullopt;
     } catch (const std::exception& error) {
+        // What was recorded reaches the disk before any window: the window renames nothing
+        // until its Start button, and its own runs keep no journal.
+        kalvix::FinishJournal(journal.get(), title, report, errors);
         // The line keeps the error where a script can read it; the box shows it to a user.
         report.Failed(error);
         if (options.dryRun || options.noWindow)
@@ -192,25 +207,28 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                 ShowErrorBox(text, title);
             return ExitStatus(RunOutcome::UsageError);
         }
+        case Action::Undo: {
+            const kalvix::ProgramOptions& options = invocation.options;
+            kalvix::Win32RestoreFileSystem fileSystem;
+            const int status = kalvix::RunUndo({options.undo, options.dryRun, options.verbose},
+                                               title, fileSystem, out, errors);
+            if (out.flush(); !out) {
+                errors << title
+                       << ": write error: " << kalvix::SystemErrorText(kalvix::LastSystemError())
+                       << '\n';
+                return ExitStatus(RunOutcome::InOutError);
+            }
+            return status;
+        }
         default:
             break;
-    }
-    // The journal is not written on Windows yet: a run the user takes for reversible, or
-    // an undo that does nothing, would be worse than no run at all.
-    if (invocation.action == Action::Undo || !invocation.options.journal.empty()) {
-        errors << kalvix::Filled(
-                      kalvix::Tr("{0}: --journal and --undo are not available on Windows yet"),
-                      {title})
-               << '\n'
-               << std::flush;
-        return ExitStatus(RunOutcome::UsageError);
     }
     for (const std::string& argument : invocation.ignored)
         errors << kalvix::IgnoredArgumentLine(title, argument) << '\n';
     const bool printRenames = invocation.options.dryRun || invocation.options.verbose;
     kalvix::RunReport report(title, errors, printRenames ? &out : nullptr);
     kalvix::ProgressSession progress = StartProgress(report, invocation.options.progress, errors);
-    const std::optional<int> windowStatus = Run(invocation, report, progress);
+    const std::optional<int> windowStatus = Run(invocation, title, report, progress, errors);
     progress.End();
     if (report.WriteError() != 0) {
         errors << kalvix::Filled(kalvix::Tr("{0}: write error: {1}"),

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "Journal.h"
 #include "TempTree.h"
 #include "Wide.h"
 
@@ -463,22 +467,279 @@ TEST(CommandLineRun, NoWindowEndsAtTheErrorWithItsLine) {
     EXPECT_TRUE(usage.boxes.empty());
 }
 
-// Until the journal is written on Windows, asking for one is refused before anything is
-// renamed, rather than making a run that cannot be taken back.
-TEST(CommandLineRun, TheJournalIsRefusedBeforeAnythingIsRenamed) {
+// Which file the entry at `path` is: the volume's serial number and the file index, the
+// entry itself where it is a reparse point.
+std::pair<DWORD, std::uint64_t> FileIdentity(const std::string& path) {
+    const HANDLE file =
+        CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known =
+        file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    EXPECT_TRUE(known) << path;
+    return {information.dwVolumeSerialNumber,
+            std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
+// Every entry of the tree by its path: which file it is, and a file's content.
+std::map<std::string, std::pair<std::pair<DWORD, std::uint64_t>, std::string>> Snapshot(
+    const TempTree& tree, const std::string& below) {
+    std::map<std::string, std::pair<std::pair<DWORD, std::uint64_t>, std::string>> entries;
+    for (const std::string& entry : tree.Entries()) {
+        if (!entry.starts_with(below + "/"))
+            continue;
+        const std::string path = tree.Path(entry);
+        const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+        const bool file = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        entries[entry] = {FileIdentity(path), file ? tree.Read(entry) : std::string()};
+    }
+    return entries;
+}
+
+// A journaled run, on one thread and on eight, then --undo: every entry back under its own
+// name, the same file with the same content; the journal is UTF-8 text, its paths below the
+// top joined by "/". A name that was taken stays passed over, and is not in the journal.
+TEST(CommandLineRun, AJournaledRunIsTakenBackExactly) {
+    for (const char* jobs : {"1", "8"}) {
+        TempTree tree;
+        tree.File("t/Мат.txt", "taken");
+        tree.File("t/mat.TXT", "there before");
+        tree.File("t/.Скрытый", "dot");
+        tree.File("t/Папка/Дом.txt", "дом");
+        tree.File("t/Папка/Ещё/Кот", "кот");
+        tree.File("t/Папка/Ещё/日本 Ёж", "ёж");
+        tree.Dir("t/Пустая");
+        const auto before = Snapshot(tree, "t");
+        const std::string journal = tree.Path("журнал.txt");
+        const Outcome run = RunKalvix("--no-window --jobs " + std::string(jobs) + " --journal " +
+                                      Quoted(journal) + " r o " + Quoted(tree.Path("t")));
+        EXPECT_EQ(run.exitCode, 3u) << jobs << run.errors;
+        EXPECT_TRUE(run.errors.starts_with("kalvix: " + tree.Path("t/Мат.txt") + ": not renamed"))
+            << run.errors;
+        const std::set<std::string> renamed = tree.Entries();
+        EXPECT_TRUE(renamed.contains("t/Papka/Escyo/Kot")) << jobs;
+        const std::string text = tree.Read("журнал.txt");
+        EXPECT_TRUE(text.starts_with("kalvix-journal 1\nprogram\t")) << text;
+        EXPECT_NE(text.find("\ntop\t" + EscapeJournalText(tree.Path("t")) + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\tPapka/Escyo\tКот\tKot\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Мат"), std::string::npos) << text;
+
+        const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+        EXPECT_EQ(undo.exitCode, 0u) << jobs << undo.errors;
+        EXPECT_EQ(undo.errors, "");
+        EXPECT_EQ(undo.output, "");
+        EXPECT_EQ(Snapshot(tree, "t"), before) << jobs;
+        // Again: everything is under its old name already (named by the directory it was
+        // renamed in, as the journal holds it).
+        const Outcome again = RunKalvix("--no-window --verbose --undo " + Quoted(journal));
+        EXPECT_EQ(again.exitCode, 0u) << again.errors;
+        EXPECT_NE(
+            again.output.find(tree.Path("t/Papka/Escyo/Кот") + ": under its old name already"),
+            std::string::npos)
+            << again.output;
+        EXPECT_EQ(Snapshot(tree, "t"), before) << jobs;
+    }
+}
+
+// Starts kalvix.exe with `arguments` and ends it by TerminateProcess after `delay`, as a
+// power cut or a kill would; true when it was still running then.
+bool RunKalvixKilled(const std::string& arguments, std::chrono::microseconds delay) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::string command(1, '"');
+    command.append(Executable()).append("\" --no-window ").append(arguments);
+    std::wstring line = WideFromUtf8(command);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << Executable() << ": " << GetLastError();
+        return false;
+    }
+    std::this_thread::sleep_for(delay);
+    const bool killed = TerminateProcess(process.hProcess, 99) != FALSE;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return killed && exitCode == 99;
+}
+
+// A journaled run ended at any instant, on one thread or eight, leaves a journal from
+// which --undo restores exactly the tree before; an undo ended in turn is finished by
+// running it again. The instants spread over a whole run's time.
+TEST(CommandLineRun, AJournaledRunEndedAtAnyInstantIsUndone) {
+    const auto makeTree = [](const TempTree& tree) {
+        for (int d = 0; d < 4; ++d)
+            for (int f = 0; f < 30; ++f)
+                tree.File("t/Папка " + std::to_string(d) + "/Вложенная/Файл " + std::to_string(f),
+                          std::to_string(d * 100 + f));
+    };
+    std::chrono::microseconds whole{};
+    {
+        TempTree tree;
+        makeTree(tree);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome run = RunKalvix("--no-window --journal " + Quoted(tree.Path("j.txt")) +
+                                      " r o " + Quoted(tree.Path("t")));
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        ASSERT_EQ(run.exitCode, 0u) << run.errors;
+    }
+    constexpr int kRounds = 20;
+    int killedRuns = 0;
+    int partial = 0;  // runs ended with some renames made and recorded
+    for (int round = 0; round < kRounds; ++round) {
+        TempTree tree;
+        makeTree(tree);
+        const auto before = Snapshot(tree, "t");
+        const std::string journal = tree.Path("j.txt");
+        const std::string jobs = round % 2 == 0 ? "1" : "8";
+        const auto at = whole * (round + 1) / (kRounds + 1);
+        killedRuns += RunKalvixKilled(
+            "--jobs " + jobs + " --journal " + Quoted(journal) + " r o " + Quoted(tree.Path("t")),
+            at);
+        if (GetFileAttributesW(WideFromUtf8(journal).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            // Ended before it made its journal: before it renamed anything, too.
+            EXPECT_EQ(Snapshot(tree, "t"), before) << "round " << round;
+            continue;
+        }
+        const auto records = ReadJournal(tree.Read("j.txt")).records.size();
+        partial += records > 0 && Snapshot(tree, "t") != before;
+        // Some rounds the undo too is ended partway, and run again.
+        if (round % 4 == 1)
+            RunKalvixKilled("--undo " + Quoted(journal), at / 2);
+        const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+        EXPECT_EQ(undo.exitCode, 0u) << "round " << round << ": " << undo.errors;
+        EXPECT_EQ(Snapshot(tree, "t"), before) << "round " << round << ", jobs " << jobs;
+    }
+    // The instants reach into the runs, a few while they renamed, not only past their ends.
+    EXPECT_GE(killedRuns, kRounds / 2);
+    EXPECT_GE(partial, 3) << killedRuns << " runs ended";
+}
+
+// A journal in the tree it records is renamed with it, as on Linux, while it is written;
+// the undo read from its new name gives it its old one back.
+TEST(CommandLineRun, AJournalInTheTreeIsRenamedWithIt) {
     TempTree tree;
-    tree.File("Ёж.txt");
-    const std::string refused =
-        Said("kalvix: --journal and --undo are not available on Windows yet\n",
-             "kalvix: --journal и --undo в Windows пока недоступны\n");
-    const Outcome journal = RunKalvix("--no-window --journal " + Quoted(tree.Path("j.txt")) +
-                                      " r o " + Quoted(tree.Root()));
-    EXPECT_EQ(journal.exitCode, 2u);
-    EXPECT_EQ(journal.errors, refused);
-    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(tree.Path("j.txt")));
-    EXPECT_EQ(undo.exitCode, 2u);
-    EXPECT_EQ(undo.errors, refused);
-    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"Ёж.txt"}));
+    tree.File("t/Папка/Дом", "дом");
+    const Outcome run = RunKalvix("--no-window --journal " + Quoted(tree.Path("t/Папка/журнал")) +
+                                  " r o " + Quoted(tree.Path("t")));
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"t", "t/Papka", "t/Papka/Dom", "t/Papka/zhurnal"}));
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(tree.Path("t/Papka/zhurnal")));
+    EXPECT_EQ(undo.exitCode, 0u) << undo.errors;
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"t", "t/Папка", "t/Папка/Дом", "t/Папка/журнал"}));
+}
+
+// A journaled run that fails shows its box and then the window; the journal it leaves,
+// complete before the window opens, is one the undo reads.
+TEST(CommandLineRun, AFailedJournaledRunLeavesAJournal) {
+    TempTree tree;
+    const std::string journal = tree.Path("j.txt");
+    const Outcome run =
+        RunKalvix("--journal " + Quoted(journal) + " r o " + Quoted(tree.Path("Нет")));
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(run.errors, "kalvix: " + tree.Path("Нет") + ": File not found.\n");
+    EXPECT_EQ(run.boxes.size(), 1u);
+    EXPECT_TRUE(run.windowShown);
+    const JournalContents written = ReadJournal(tree.Read("j.txt"));
+    EXPECT_EQ(written.problem, JournalProblem::None);
+    EXPECT_EQ(written.header.top, tree.Path("Нет"));
+    EXPECT_TRUE(written.records.empty());
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+    EXPECT_EQ(undo.exitCode, 0u) << undo.errors;
+    EXPECT_EQ(undo.errors, "");
+}
+
+// --undo --dry-run says what it would do and does nothing; --verbose says it as it does it.
+// The run names its directory and journal relative to the working directory, and the
+// journal holds the directory's full path, for an undo from anywhere.
+TEST(CommandLineRun, AnUndoDryRunChangesNothing) {
+    TempTree tree;
+    tree.File("t/Папка/Дом.txt");
+    const std::string journal = tree.Path("j.txt");
+    ASSERT_EQ(RunKalvix("--journal j.txt r o t", tree.Root()).exitCode, 0u);
+    EXPECT_EQ(ReadJournal(tree.Read("j.txt")).header.top, tree.Path("t"));
+    const std::set<std::string> renamed = tree.Entries();
+    const std::string expected = tree.Path("t/Papka/Dom.txt") + " -> " +
+                                 tree.Path("t/Papka/Дом.txt") + "\n" + tree.Path("t/Papka") +
+                                 " -> " + tree.Path("t/Папка") + "\n";
+    const Outcome dryRun = RunKalvix("--undo " + Quoted(journal) + " --dry-run");
+    EXPECT_EQ(dryRun.exitCode, 0u) << dryRun.errors;
+    EXPECT_EQ(dryRun.output, expected);
+    EXPECT_EQ(dryRun.errors, "");
+    EXPECT_EQ(tree.Entries(), renamed);
+    const Outcome verbose = RunKalvix("--verbose --undo " + Quoted(journal));
+    EXPECT_EQ(verbose.exitCode, 0u) << verbose.errors;
+    EXPECT_EQ(verbose.output, expected);
+    EXPECT_EQ(tree.Entries(), (std::set<std::string>{"j.txt", "t", "t/Папка", "t/Папка/Дом.txt"}));
+    EXPECT_TRUE(verbose.boxes.empty());
+}
+
+// An entry that took an old name meanwhile is never replaced: it is named, the undo goes
+// on with the rest, and exits 3.
+TEST(CommandLineRun, AnUndoNeverReplaces) {
+    TempTree tree;
+    tree.File("t/Ёж.txt", "ёж");
+    tree.File("t/Кот.txt", "кот");
+    const std::string journal = tree.Path("j.txt");
+    ASSERT_EQ(RunKalvix("--journal " + Quoted(journal) + " r o " + Quoted(tree.Path("t"))).exitCode,
+              0u);
+    tree.File("t/Ёж.txt", "made since");
+    const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
+    EXPECT_EQ(undo.exitCode, 3u);
+    EXPECT_TRUE(undo.errors.starts_with("kalvix: " + tree.Path("t/YOzh.txt") + ": not restored: "))
+        << undo.errors;
+    EXPECT_EQ(std::count(undo.errors.begin(), undo.errors.end(), '\n'), 1) << undo.errors;
+    EXPECT_TRUE(undo.boxes.empty());
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"j.txt", "t", "t/YOzh.txt", "t/Ёж.txt", "t/Кот.txt"}));
+    EXPECT_EQ(tree.Read("t/Ёж.txt"), "made since");
+    EXPECT_EQ(tree.Read("t/YOzh.txt"), "ёж");
+}
+
+// What an undo cannot use is refused before anything changes, exit 1; a journal that exists
+// already, or one asked of a dry run, is a usage error before anything is renamed, exit 2.
+TEST(CommandLineRun, AJournalThatCannotBeUsedIsRefused) {
+    TempTree tree;
+    tree.File("t/Ёж.txt");
+    tree.File("damaged.txt",
+              "kalvix-journal 1\nprogram\t1\nstarted\tnow\ntop\tC:\\\\\nrename\tx\n");
+    tree.File("other.txt", "kalvix-journal 7\n");
+    tree.File("exists.txt", "kept");
+    const struct {
+        std::string arguments;
+        DWORD exitCode;
+        std::string errors;
+    } cases[] = {
+        {"--undo " + Quoted(tree.Path("damaged.txt")), 1,
+         "kalvix: " + tree.Path("damaged.txt") + ": line 5 is damaged; nothing restored\n"},
+        {"--undo " + Quoted(tree.Path("other.txt")), 1,
+         "kalvix: " + tree.Path("other.txt") +
+             ": journal format version 7, this program reads version 1; nothing restored\n"},
+        {"--undo " + Quoted(tree.Path("none.txt")), 1, "kalvix: " + tree.Path("none.txt") + ": "},
+        {"--journal " + Quoted(tree.Path("exists.txt")) + " r o " + Quoted(tree.Path("t")), 2,
+         "kalvix: '--journal' wants a new file: '" + tree.Path("exists.txt") + "' exists\n"},
+        {"--journal " + Quoted(tree.Path("new.txt")) + " --dry-run r o " + Quoted(tree.Path("t")),
+         2, "kalvix: option '--journal' cannot go with '--dry-run'\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunKalvix("--no-window " + c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments;
+        EXPECT_TRUE(outcome.errors.starts_with(c.errors)) << c.arguments << ": " << outcome.errors;
+        EXPECT_TRUE(outcome.boxes.empty()) << c.arguments;
+    }
+    EXPECT_EQ(tree.Entries(),
+              (std::set<std::string>{"t", "t/Ёж.txt", "damaged.txt", "other.txt", "exists.txt"}));
+    EXPECT_EQ(tree.Read("exists.txt"), "kept");
 }
 
 // As root Wine enters every directory and writes in every one, so these cases run only

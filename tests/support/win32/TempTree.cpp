@@ -183,8 +183,10 @@ void TempTree::Link(const std::string& relative, const std::string& target) cons
 }
 
 std::string TempTree::Read(const std::string& relative) const {
-    const HANDLE file = CreateFileW(Wide(Path(relative)).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for writing too: a file the program still has open reads as it stands.
+    const HANDLE file =
+        CreateFileW(Wide(Path(relative)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot read " + relative);
     std::string text;

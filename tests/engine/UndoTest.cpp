@@ -1,65 +1,36 @@
+// The undo and the journal's writer on real trees, the same on both platforms; what only
+// one platform's file system makes is in its PlatformUndoCases.
 #include "Undo.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "JournalWriter.h"
-#include "PosixFileSystem.h"
-#include "PosixRestore.h"
+#include "PathRules.h"
 #include "ProcessDirectory.h"
 #include "RecordingWalk.h"
+#include "SystemErrors.h"
 #include "TempTree.h"
+#include "UndoCases.h"
 
 namespace kalvix {
 namespace {
 
+using testing::AccessDenied;
+using testing::IdentityAt;
+using testing::RecordingUndoReport;
 using testing::TempTree;
-
-EntryIdentity IdentityAt(const std::string& path) {
-    struct stat st;
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-class RecordingUndoReport final : public UndoReport {
-  public:
-    void Restored(std::string_view from, std::string_view to) override {
-        lines.push_back("restored " + std::string(from) + " -> " + std::string(to));
-    }
-    void AlreadyRestored(std::string_view path) override {
-        lines.push_back("already " + std::string(path));
-    }
-    void Mended(std::string_view path, Mend mend) override {
-        lines.push_back((mend == Mend::SecondName ? "second name " : "placeholder ") +
-                        std::string(path));
-    }
-    void NotRestored(std::string_view path, const UndoFailure& failure) override {
-        static const char* const kProblems[] = {"system", "gone", "replaced", "taken"};
-        lines.push_back("not restored " + std::string(path) + ": " +
-                        kProblems[static_cast<int>(failure.problem)]);
-    }
-
-    std::vector<std::string> lines;
-};
-
-struct UndoCase {
-    const char* what;
-    // Makes the tree as a run (or an undo) left it, and returns the journal's records.
-    std::function<std::vector<JournalRecord>(const TempTree&)> make;
-    std::vector<std::string> report;  // with ROOT for the tree's path
-    std::set<std::string> after;
-};
+using testing::UndoCase;
 
 std::string WithRoot(const std::string& line, const std::string& root) {
     std::string out = line;
+    for (char& c : out)
+        if (c == '/')
+            c = kPathSeparator;
     for (std::size_t at; (at = out.find("ROOT")) != std::string::npos;)
         out.replace(at, 4, root);
     return out;
@@ -81,40 +52,6 @@ const UndoCase kCases[] = {
      },
      {"already ROOT/а"},
      {"а"}},
-    {"a file left with both names",
-     [](const TempTree& t) {
-         t.File("а", "x");
-         EXPECT_EQ(link(t.Path("а").c_str(), t.Path("a").c_str()), 0);
-         return std::vector<JournalRecord>{{"", "а", "a", IdentityAt(t.Path("а"))}};
-     },
-     {"second name ROOT/a", "restored ROOT/a -> ROOT/а"},
-     {"а"}},
-    {"a placeholder file under the new name",
-     [](const TempTree& t) {
-         t.File("а", "x");
-         close(open(t.Path("a").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-         return std::vector<JournalRecord>{{"", "а", "a", IdentityAt(t.Path("а"))}};
-     },
-     {"placeholder ROOT/a", "already ROOT/а"},
-     {"а"}},
-    {"a placeholder directory under the new name",
-     [](const TempTree& t) {
-         t.Dir("Д");
-         t.File("Д/ф");
-         EXPECT_EQ(mkdir(t.Path("D").c_str(), 0700), 0);
-         return std::vector<JournalRecord>{{"", "Д", "D", IdentityAt(t.Path("Д"))}};
-     },
-     {"placeholder ROOT/D", "already ROOT/Д"},
-     {"Д", "Д/ф"}},
-    {"an undo's placeholder under the old name",
-     [](const TempTree& t) {
-         t.Dir("D");
-         t.File("D/f");
-         EXPECT_EQ(mkdir(t.Path("Д").c_str(), 0700), 0);
-         return std::vector<JournalRecord>{{"", "Д", "D", IdentityAt(t.Path("D"))}};
-     },
-     {"placeholder ROOT/Д", "restored ROOT/D -> ROOT/Д"},
-     {"Д", "Д/f"}},
     {"a directory and its entries",
      [](const TempTree& t) {
          t.Dir("D");
@@ -134,24 +71,6 @@ const UndoCase kCases[] = {
          return std::vector<JournalRecord>{{"", "а", "a", IdentityAt(t.Path("a"))}};
      },
      {"not restored ROOT/a: taken"},
-     {"a", "а"}},
-    {"an empty file of others' under the old name",
-     [](const TempTree& t) {
-         t.File("a", "renamed");
-         close(open(t.Path("а").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
-         return std::vector<JournalRecord>{{"", "а", "a", IdentityAt(t.Path("a"))}};
-     },
-     {"not restored ROOT/a: taken"},
-     {"a", "а"}},
-    {"a refused rename, an empty file of this user's under its new name",
-     [](const TempTree& t) {
-         t.File("а", "x");
-         close(open(t.Path("a").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-         JournalRecord refused{"", "а", "a", IdentityAt(t.Path("а"))};
-         refused.made = false;
-         return std::vector<JournalRecord>{refused};
-     },
-     {},
      {"a", "а"}},
     {"the entry gone",
      [](const TempTree& t) {
@@ -178,17 +97,20 @@ const UndoCase kCases[] = {
 };
 
 TEST(UndoTest, TakesBackWhatARunLeft) {
-    for (const UndoCase& c : kCases) {
+    std::vector<UndoCase> cases(std::begin(kCases), std::end(kCases));
+    for (UndoCase& c : testing::PlatformUndoCases())
+        cases.push_back(std::move(c));
+    for (const UndoCase& c : cases) {
         for (const bool dryRun : {true, false}) {
             TempTree tree;
             JournalContents journal;
             journal.header.top = tree.Root();
             journal.records = c.make(tree);
             const std::set<std::string> before = tree.Entries();
-            PosixRestoreFileSystem fileSystem;
+            const auto fileSystem = testing::MakeNativeRestoreFileSystem();
             RecordingUndoReport report;
             SystemError error;
-            ASSERT_TRUE(UndoJournal(journal, fileSystem, report, dryRun, error)) << c.what;
+            ASSERT_TRUE(UndoJournal(journal, *fileSystem, report, dryRun, error)) << c.what;
             std::vector<std::string> wanted;
             for (const std::string& line : c.report)
                 wanted.push_back(WithRoot(line, tree.Root()));
@@ -198,7 +120,7 @@ TEST(UndoTest, TakesBackWhatARunLeft) {
                 continue;
             // Run again, it finds everything it took back under its old name.
             RecordingUndoReport again;
-            ASSERT_TRUE(UndoJournal(journal, fileSystem, again, false, error));
+            ASSERT_TRUE(UndoJournal(journal, *fileSystem, again, false, error));
             EXPECT_EQ(tree.Entries(), c.after) << c.what << " again";
             // Nothing is left to take back, and what could not be still cannot.
             const auto failures = [](const std::vector<std::string>& lines) {
@@ -214,12 +136,13 @@ TEST(UndoTest, TakesBackWhatARunLeft) {
 }
 
 TEST(UndoTest, AMissingTopIsAnError) {
+    TempTree tree;
     JournalContents journal;
-    journal.header.top = "/nonexistent/kalvix-top";
-    PosixRestoreFileSystem fileSystem;
+    journal.header.top = tree.Path("missing");
+    const auto fileSystem = testing::MakeNativeRestoreFileSystem();
     RecordingUndoReport report;
     SystemError error;
-    EXPECT_FALSE(UndoJournal(journal, fileSystem, report, false, error));
+    EXPECT_FALSE(UndoJournal(journal, *fileSystem, report, false, error));
     EXPECT_EQ(error.code, 2);
     EXPECT_TRUE(report.lines.empty());
 }
@@ -240,26 +163,26 @@ TEST(JournalWriterTest, WritesEveryRecordAndNeverOverAFile) {
     EXPECT_EQ(read.header.top, "/top");
 
     EXPECT_FALSE(JournalWriter::Create(path, {}, error));
-    EXPECT_EQ(error.native, EEXIST);
+    EXPECT_EQ(error.native, FileExistsError().native);
     EXPECT_EQ(ReadJournal(tree.Read("journal")).records.size(), 3u);
 }
 
-// Refuses the first rename it is asked for, as a system that refuses one entry would: what
-// cannot happen here on its own.
+// Refuses the first rename to "Kit" it is asked for, as a system that refuses one entry
+// would: what cannot happen here on its own.
 class FakeRefusingFirstRename final : public FileSystem {
   public:
     Opened Open(const std::string& path) override {
-        Opened opened = real_.Open(path);
+        Opened opened = real_->Open(path);
         if (opened.directory)
             opened.directory = std::make_unique<Directory>(*this, std::move(opened.directory));
         return opened;
     }
-    SystemError CurrentDirectory(std::string& out) override { return real_.CurrentDirectory(out); }
+    SystemError CurrentDirectory(std::string& out) override { return real_->CurrentDirectory(out); }
     SystemError FindDirectory(const std::string& path) override {
-        return real_.FindDirectory(path);
+        return real_->FindDirectory(path);
     }
-    std::vector<Volume> Volumes() override { return real_.Volumes(); }
-    std::size_t DescriptorBudget() override { return real_.DescriptorBudget(); }
+    std::vector<Volume> Volumes() override { return real_->Volumes(); }
+    std::size_t DescriptorBudget() override { return real_->DescriptorBudget(); }
 
     std::string refused;
 
@@ -270,9 +193,9 @@ class FakeRefusingFirstRename final : public FileSystem {
             : WrappedDirectory(std::move(inner)), owner_(owner) {}
 
         SystemError Rename(std::string_view from, std::string_view to, EntryKind kind) override {
-            if (owner_.refused.empty()) {
+            if (owner_.refused.empty() && to == "Kit") {
                 owner_.refused = from;
-                return {5, EACCES, false};
+                return AccessDenied();
             }
             return WrappedDirectory::Rename(from, to, kind);
         }
@@ -286,7 +209,7 @@ class FakeRefusingFirstRename final : public FileSystem {
         FakeRefusingFirstRename& owner_;
     };
 
-    PosixFileSystem real_;
+    const std::unique_ptr<FileSystem> real_ = testing::MakeNativeFileSystem();
 };
 
 class JournalingReport final : public WalkReport {
@@ -306,8 +229,9 @@ class JournalingReport final : public WalkReport {
 TEST(JournalWriterTest, ARenameThePlanDidNotForeseeIsRecordedToo) {
     TempTree tree;
     tree.Dir("d");
-    tree.File("d/Кот", "1");
-    tree.File("d/КОТ", "2");
+    // Two names of one Latin name, which differ by more than case, as Windows needs.
+    tree.File("d/Кит", "1");
+    tree.File("d/Кыт", "2");
     tree.File("d/Пёс", "3");
     const std::set<std::string> before = tree.Entries();
     SystemError error;
@@ -323,7 +247,7 @@ TEST(JournalWriterTest, ARenameThePlanDidNotForeseeIsRecordedToo) {
     const std::set<std::string> renamed = tree.Entries();
     EXPECT_TRUE(renamed.contains("d/Pyos"));
     EXPECT_TRUE(renamed.contains("d/" + fileSystem.refused));
-    EXPECT_TRUE(renamed.contains(fileSystem.refused == "Кот" ? "d/KOT" : "d/Kot"));
+    EXPECT_TRUE(renamed.contains("d/Kit"));
 
     const JournalContents journal = ReadJournal(tree.Read("journal"));
     ASSERT_EQ(journal.problem, JournalProblem::None);
@@ -332,9 +256,9 @@ TEST(JournalWriterTest, ARenameThePlanDidNotForeseeIsRecordedToo) {
     EXPECT_EQ(std::count_if(journal.records.begin(), journal.records.end(),
                             [](const JournalRecord& record) { return !record.made; }),
               1);
-    PosixRestoreFileSystem restore;
+    const auto restore = testing::MakeNativeRestoreFileSystem();
     RecordingUndoReport undone;
-    ASSERT_TRUE(UndoJournal(journal, restore, undone, false, error));
+    ASSERT_TRUE(UndoJournal(journal, *restore, undone, false, error));
     EXPECT_EQ(std::count_if(undone.lines.begin(), undone.lines.end(),
                             [](const std::string& line) { return line.starts_with("restored"); }),
               2);
