@@ -517,7 +517,8 @@ TEST(CommandLineRun, AJournaledRunIsTakenBackExactly) {
         const Outcome run = RunKalvix("--no-window --jobs " + std::string(jobs) + " --journal " +
                                       Quoted(journal) + " r o " + Quoted(tree.Path("t")));
         EXPECT_EQ(run.exitCode, 3u) << jobs << run.errors;
-        EXPECT_TRUE(run.errors.starts_with("kalvix: " + tree.Path("t/Мат.txt") + ": not renamed"))
+        EXPECT_TRUE(run.errors.starts_with("kalvix: " + tree.Path("t/Мат.txt") +
+                                           Said(": not renamed", ": не переименовано")))
             << run.errors;
         const std::set<std::string> renamed = tree.Entries();
         EXPECT_TRUE(renamed.contains("t/Papka/Escyo/Kot")) << jobs;
@@ -539,7 +540,8 @@ TEST(CommandLineRun, AJournaledRunIsTakenBackExactly) {
         const Outcome again = RunKalvix("--no-window --verbose --undo " + Quoted(journal));
         EXPECT_EQ(again.exitCode, 0u) << again.errors;
         EXPECT_NE(
-            again.output.find(tree.Path("t/Papka/Escyo/Кот") + ": under its old name already"),
+            again.output.find(tree.Path("t/Papka/Escyo/Кот") +
+                              Said(": under its old name already", ": уже под старым именем")),
             std::string::npos)
             << again.output;
         EXPECT_EQ(Snapshot(tree, "t"), before) << jobs;
@@ -696,7 +698,8 @@ TEST(CommandLineRun, AnUndoNeverReplaces) {
     tree.File("t/Ёж.txt", "made since");
     const Outcome undo = RunKalvix("--no-window --undo " + Quoted(journal));
     EXPECT_EQ(undo.exitCode, 3u);
-    EXPECT_TRUE(undo.errors.starts_with("kalvix: " + tree.Path("t/YOzh.txt") + ": not restored: "))
+    EXPECT_TRUE(undo.errors.starts_with("kalvix: " + tree.Path("t/YOzh.txt") +
+                                        Said(": not restored: ", ": не восстановлено: ")))
         << undo.errors;
     EXPECT_EQ(std::count(undo.errors.begin(), undo.errors.end(), '\n'), 1) << undo.errors;
     EXPECT_TRUE(undo.boxes.empty());
@@ -721,15 +724,23 @@ TEST(CommandLineRun, AJournalThatCannotBeUsedIsRefused) {
         std::string errors;
     } cases[] = {
         {"--undo " + Quoted(tree.Path("damaged.txt")), 1,
-         "kalvix: " + tree.Path("damaged.txt") + ": line 5 is damaged; nothing restored\n"},
+         "kalvix: " + tree.Path("damaged.txt") +
+             Said(": line 5 is damaged; nothing restored\n",
+                  ": строка 5 повреждена; ничего не восстановлено\n")},
         {"--undo " + Quoted(tree.Path("other.txt")), 1,
          "kalvix: " + tree.Path("other.txt") +
-             ": journal format version 7, this program reads version 1; nothing restored\n"},
+             Said(": journal format version 7, this program reads version 1; nothing restored\n",
+                  ": журнал формата версии 7, а эта программа читает версию 1; ничего не "
+                  "восстановлено\n")},
         {"--undo " + Quoted(tree.Path("none.txt")), 1, "kalvix: " + tree.Path("none.txt") + ": "},
         {"--journal " + Quoted(tree.Path("exists.txt")) + " r o " + Quoted(tree.Path("t")), 2,
-         "kalvix: '--journal' wants a new file: '" + tree.Path("exists.txt") + "' exists\n"},
+         Said("kalvix: '--journal' wants a new file: '" + tree.Path("exists.txt") + "' exists\n",
+              "kalvix: для '--journal' нужен новый файл, а '" + tree.Path("exists.txt") +
+                  "' уже существует\n")},
         {"--journal " + Quoted(tree.Path("new.txt")) + " --dry-run r o " + Quoted(tree.Path("t")),
-         2, "kalvix: option '--journal' cannot go with '--dry-run'\n"},
+         2,
+         Said("kalvix: option '--journal' cannot go with '--dry-run'\n",
+              "kalvix: параметр '--journal' нельзя указывать вместе с '--dry-run'\n")},
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunKalvix("--no-window " + c.arguments);
