@@ -44,6 +44,8 @@ packages=(
 #   openssh-server sshfs                 the benchmarks' network file system (bench/sshfs_rig.py
 #                                        runs its own sshd on 127.0.0.1; the package's
 #                                        service is stopped and disabled below)
+#   python3-matplotlib                   bench/speedup_picture.py draws the README's speed-up
+#                                        picture (docs/speedup.png) with it
 #   git                                  the package test copies the tree as a clone holds it
 #   tmux                                 a terminal for the completion's test to press Tab on
 test_packages=(
@@ -53,7 +55,7 @@ test_packages=(
     python3 hunspell-ru detox time
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales nsis zip unzip
     dpkg-dev debhelper lintian appstream bash-completion pkgconf groff-base man-db openbox
-    procps strace openssh-server sshfs git tmux
+    procps strace openssh-server sshfs python3-matplotlib git tmux
 )
 case $need in
     run) ;;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,20 @@ constexpr std::size_t kRemoteJobs = 16;
 // The most directories the scan keeps open for the renames: as many as the descriptor
 // table holds from the start (PosixFileSystem grows it while the process has one thread).
 constexpr std::size_t kMostKept = 4096;
+// About the most memory the scan's listings may hold for the renames, reckoned from their
+// names and entries. A directory past it is listed again when its renames are due: without
+// a bound a tree of a million entries would hold them all between the passes, twenty times
+// what the sequential walk holds, which has one directory a level.
+constexpr std::size_t kMostListed = 3 << 20;
+constexpr std::size_t kListedPerEntry = 24;  // its end, kind and inode, and their slack
+constexpr std::size_t kListedPerListing = 256;
 
 // A directory the walk may enter, as the scan found it.
 struct Node {
     Listing listing;  // freed once the directory's renames are made
     bool listed = false;
+    bool dropped = false;  // its listing, for want of room: the renames list it again
+    std::string name;      // in its parent, as listed, when the parent's listing was dropped
     // The entries that may be entered, in listing order, by their index in the listing.
     std::vector<std::pair<std::size_t, Node*>> children;
     bool skipped = false;  // a link by now, or a directory that holds the tree: not entered
@@ -39,6 +49,30 @@ struct Node {
     // the renames while the budget has descriptors to spare: one open a directory.
     std::unique_ptr<Directory> kept;
 };
+
+// The room left for the listings the scan keeps, shared by its threads.
+class ListingRoom {
+  public:
+    explicit ListingRoom(std::size_t bytes) : free_(bytes) {}
+
+    bool Take(std::size_t bytes) {
+        std::size_t free = free_.load(std::memory_order_relaxed);
+        while (free >= bytes)
+            if (free_.compare_exchange_weak(free, free - bytes, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+
+  private:
+    std::atomic<std::size_t> free_;
+};
+
+// Frees a listing's memory, which assigning an empty one would not do: a string keeps its
+// buffer when a short one is moved into it.
+void Release(Listing& listing) {
+    Listing gone = std::move(listing);
+    listing = Listing();
+}
 
 // Thrown by the scan at a tree the threads cannot walk exactly as the sequential walk.
 struct Unsuitable {};
@@ -148,6 +182,7 @@ struct Pass {
     Budget& budget;
     std::size_t reserve;  // the descriptors the scan leaves free rather than keep
     Met& met;
+    ListingRoom& room;
 };
 
 // One thread of a pass: the scan, which lists every directory the walk could enter, or the
@@ -264,34 +299,76 @@ class Worker {
     }
 
     // The directory must be one the sequential walk would enter and list whole, once.
+    // The top's listing, read before, is kept whatever its size.
     void Scan(Frame& frame) {
         Node& node = *frame.node;
         Directory& directory = chain_.Innermost();
+        const bool listedBefore = node.listed;
         if (directory.CheckEnterable() || (!node.listed && directory.List(node.listing)) ||
             !pass_.met.First(directory.Identity()))
             throw Unsuitable{};
         node.listed = true;
+        std::size_t bytes = kListedPerListing;
+        const std::size_t first = frame.pending.size();
         for (std::size_t i = 0; i < node.listing.Size(); ++i) {
             const DirectoryEntry entry = node.listing[i];
+            bytes += entry.name.size() + kListedPerEntry;
             if (!MayEverEnter(entry))
                 continue;
             Node* child = &nodes.emplace_back();
             node.children.emplace_back(i, child);
             frame.pending.push_back({std::string(entry.name), child});
         }
+        if (listedBefore || pass_.room.Take(bytes))
+            return;
+        Release(node.listing);
+        node.dropped = true;
+        for (std::size_t i = first; i < frame.pending.size(); ++i)
+            frame.pending[i].node->name = frame.pending[i].name;
+    }
+
+    // A dropped listing, read again as the sequential walk would read it.
+    void ListAgain(Frame& frame) {
+        if (const SystemError error = chain_.Innermost().List(frame.node->listing))
+            ListingFailed(error, frame.path, pass_.report);
+    }
+
+    // The scan's node of the subdirectory at `index` of the listing, named `name` there;
+    // none for one the scan did not meet. `next` is where the search goes on in the node's
+    // children, which are in the order the scan listed them.
+    Node* ChildAt(Node& node, std::size_t index, std::string_view name, std::size_t& next) {
+        auto& children = node.children;
+        if (!node.dropped) {
+            while (next < children.size() && children[next].first < index)
+                ++next;
+            return next < children.size() && children[next].first == index ? children[next].second
+                                                                           : nullptr;
+        }
+        // Listed again, most likely in the same order; else found by name.
+        if (next < children.size() && children[next].second->name == name)
+            return children[next++].second;
+        if (byName_.empty())
+            for (const auto& child : children)
+                byName_.emplace(child.second->name, child.second);
+        const auto found = byName_.find(name);
+        return found != byName_.end() ? found->second : nullptr;
     }
 
     // The sequential walk's steps at each entry, in listing order.
     void Rename(Frame& frame) {
         Node& node = *frame.node;
+        if (node.dropped)
+            ListAgain(frame);
         const Listing& listing = node.listing;
         WalkReport* report = pass_.report;
         if (report != nullptr)
             report->Examined(frame.path, listing.Size());
         taken_.Reset();
-        std::size_t child = 0;
+        byName_.clear();
+        std::size_t next = 0;
         for (std::size_t i = 0; i < listing.Size(); ++i) {
             const DirectoryEntry entry = listing[i];
+            Node* child = MayEverEnter(entry) ? ChildAt(node, i, entry.name, next) : nullptr;
             std::string_view name = entry.name;
             if (MayRename(entry, pass_.noRename)) {
                 const std::string_view newName = renamer_.Rename(
@@ -299,15 +376,11 @@ class Worker {
                 if (!newName.empty())
                     name = newName;
             }
-            if (!MayEnter(entry, name, pass_.noEnter))
-                continue;
-            while (child < node.children.size() && node.children[child].first < i)
-                ++child;
-            if (child < node.children.size() && node.children[child].first == i &&
-                !node.children[child].second->skipped)
-                frame.pending.push_back({std::string(name), node.children[child].second});
+            if (MayEnter(entry, name, pass_.noEnter) && child != nullptr && !child->skipped)
+                frame.pending.push_back({std::string(name), child});
         }
-        node.listing = Listing();
+        Release(node.listing);
+        byName_.clear();
     }
 
     Pass& pass_;
@@ -315,6 +388,7 @@ class Worker {
     std::vector<Frame> frames_;
     TakenNames taken_;
     EntryRenamer renamer_;
+    std::unordered_map<std::string_view, Node*> byName_;  // of a directory listed again
 };
 
 // What a pass needs beyond its threads' share.
@@ -325,6 +399,7 @@ struct PassSetup {
     std::size_t jobs;
     Budget& budget;  // of both passes: the scan keeps directories open for the renames
     std::size_t reserve;
+    ListingRoom& room;
 };
 
 // Runs one pass over the tree on new threads, `workers`. False when it cannot start: the
@@ -336,7 +411,7 @@ bool RunPass(const PassSetup& setup, bool scan, bool noRename, bool noEnter, Wal
         return false;
     Pool pool(signals);
     Met met;
-    Pass pass{scan, noRename, noEnter, report, pool, setup.budget, setup.reserve, met};
+    Pass pass{scan, noRename, noEnter, report, pool, setup.budget, setup.reserve, met, setup.room};
     for (std::size_t i = 0; i < setup.jobs; ++i)
         workers.emplace_back(pass);
     pool.Push({nullptr, &setup.topDirectory, setup.topNode, setup.top});
@@ -411,7 +486,8 @@ WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> topDirectory, std
     const std::string top(WithoutTrailingSeparators(path));
     const std::size_t free = budget > 2 * jobs + 3 ? budget - 2 * jobs - 3 : 0;
     const std::size_t reserve = std::max(free > kMostKept ? free - kMostKept : 0, 4 * jobs + 16);
-    const PassSetup setup{*topDirectory, top, &topNode, jobs, units, reserve};
+    ListingRoom room(kMostListed);
+    const PassSetup setup{*topDirectory, top, &topNode, jobs, units, reserve, room};
     std::exception_ptr error;
     // The sequential walk fails as it would where the scan could not start or failed.
     if (!RunPass(setup, true, noRename, noEnter, report, scanners, error) || error)

@@ -30,8 +30,10 @@ std::size_t DefaultJobs(Directory& top);
 // sequential walk runs instead and ends where it would; so it does for one job, for a walk
 // that enters no subdirectory, and over a file system whose directories cannot be used on
 // several threads. Otherwise the threads rename from the scan's listings, each directory
-// whole on one thread, in its listing order. The report hears from every thread, in no
-// fixed order. `top` is the directory at `path`, opened once for the whole run.
+// whole on one thread, in its listing order; past a few megabytes of them the scan keeps
+// no more, and a directory whose listing it let go is listed again for its renames. The
+// report hears from every thread, in no fixed order. `top` is the directory at `path`,
+// opened once for the whole run.
 WalkMode ProcessDirectoryInParallel(std::unique_ptr<Directory> top, std::string_view path,
                                     WalkHost& host, FileSystem& fileSystem, WalkReport* report,
                                     std::size_t jobs);
