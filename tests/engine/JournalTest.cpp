@@ -72,6 +72,23 @@ TEST(JournalTest, ALineIsReadableText) {
               "top\t/home/user/Music\n");
 }
 
+TEST(JournalTest, ADirectorysRecordsAtOnceAreItsLinesOneByOne) {
+    const std::string directories[] = {"", "Papka", "dir\t1/Под \\x41\n\xff"};
+    const PlannedRename renames[] = {
+        {"Папка", "Papka", {2049, 131075}},
+        {"new\nline\r\x1b", "new\nline", {1, 18446744073709551615u}},
+        {"\xd0", "\xd0\x90", {0, 0}},
+    };
+    for (const std::string& directory : directories) {
+        std::string oneByOne = "before\n";
+        for (const PlannedRename& rename : renames)
+            AppendJournalRecord(oneByOne, directory, rename.from, rename.to, rename.identity);
+        std::string atOnce = "before\n";
+        AppendJournalRecords(atOnce, directory, renames);
+        EXPECT_EQ(atOnce, oneByOne) << directory;
+    }
+}
+
 struct RefusedCase {
     std::string text;
     JournalProblem problem;
