@@ -43,6 +43,27 @@ TEST(JournalTest, EscapesWhatWouldBreakALineOrAField) {
     }
 }
 
+// Plain text is copied by whole words: a byte to escape is found wherever it stands.
+TEST(JournalTest, EscapesAByteAtEveryPlaceOfALongName) {
+    const EscapeCase specials[] = {
+        {"\t", "\\t"},
+        {"\\", "\\\\"},
+        {"\x7f", "\\x7f"},
+        {"\x1f", "\\x1f"},
+        {"\xff", "\\xff"},
+        {"\xc2\x9b", "\\xc2\\x9b"},
+        {"\xd0\x96", "\xd0\x96"},
+    };
+    const std::string plain = "abcdefghijklmnopqrstuvwx";
+    for (const EscapeCase& special : specials)
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string raw = plain.substr(0, at) + special.raw + plain.substr(at);
+            EXPECT_EQ(EscapeJournalText(raw),
+                      plain.substr(0, at) + special.escaped + plain.substr(at))
+                << special.escaped << " at " << at;
+        }
+}
+
 TEST(JournalTest, EveryByteOfANameReadsBack) {
     std::string name;
     for (int byte = 1; byte < 256; ++byte)
