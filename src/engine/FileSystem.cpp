@@ -20,12 +20,6 @@ void Listing::Add(std::string_view name, EntryKind kind, bool hidden, std::uint6
     inodes_.push_back(inode);
 }
 
-DirectoryEntry Listing::operator[](std::size_t index) const {
-    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
-    return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index],
-            hidden_[index], inodes_[index]};
-}
-
 SystemError Directory::IdentifyEntry(std::string_view /*name*/, EntryIdentity& /*out*/) {
     return NotSupportedError();
 }

@@ -66,7 +66,12 @@ class Listing {
     void Add(std::string_view name, EntryKind kind, bool hidden, std::uint64_t inode = 0);
     std::size_t Size() const { return kinds_.size(); }
     bool Empty() const { return kinds_.empty(); }
-    DirectoryEntry operator[](std::size_t index) const;
+    // Inline: the walk asks for each entry several times.
+    DirectoryEntry operator[](std::size_t index) const {
+        const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+        return {std::string_view(names_).substr(begin, ends_[index] - begin), kinds_[index],
+                hidden_[index], inodes_[index]};
+    }
 
   private:
     std::string names_;

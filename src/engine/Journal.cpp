@@ -104,37 +104,44 @@ bool IsPlain(unsigned char byte) {
     return byte >= 0x20 && byte < 0x7F && byte != '\\';
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    while (!text.empty()) {
-        // Runs of plain bytes and whole characters are copied at once.
-        std::size_t run = 0;
-        while (run < text.size()) {
-            const auto byte = static_cast<unsigned char>(text[run]);
-            if (IsPlain(byte)) {
-                ++run;
-                continue;
-            }
-            if (byte < 0x80)
-                break;
-            // Cyrillic, the common case: a valid pair of bytes, never a control.
-            if ((byte == 0xD0 || byte == 0xD1) && run + 1 < text.size() &&
-                (static_cast<unsigned char>(text[run + 1]) & 0xC0) == 0x80) {
-                run += 2;
-                continue;
-            }
-            const Utf8Char c = DecodeUtf8(text.substr(run));
-            if (c.length == 0 || IsControl(c.codePoint))
-                break;
-            run += c.length;
+// The bytes from `p` that are copied as they are: printable ASCII but the backslash, and
+// whole characters that are no control.
+const char* PlainRunEnd(const char* p, const char* const end) {
+    while (p != end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (IsPlain(byte)) {
+            ++p;
+            continue;
         }
-        out.append(text.substr(0, run));
-        text.remove_prefix(run);
-        if (text.empty())
+        if (byte < 0x80)
+            return p;
+        // Cyrillic, the common case: a valid pair of bytes, never a control.
+        if ((byte == 0xD0 || byte == 0xD1) && end - p > 1 &&
+            (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
+        const Utf8Char c = DecodeUtf8(std::string_view(p, static_cast<std::size_t>(end - p)));
+        if (c.length == 0 || IsControl(c.codePoint))
+            return p;
+        p += c.length;
+    }
+    return p;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const char* const run = PlainRunEnd(p, end);
+        out.append(p, run);
+        p = run;
+        if (p == end)
             return;
-        const Utf8Char c = DecodeUtf8(text);
+        const Utf8Char c = DecodeUtf8(std::string_view(p, static_cast<std::size_t>(end - p)));
         const std::size_t length = c.length == 0 ? 1 : c.length;
         if (c.length == 0) {
-            AppendHex(out, static_cast<unsigned char>(text[0]));
+            AppendHex(out, static_cast<unsigned char>(*p));
         } else if (c.codePoint == U'\\') {
             out += "\\\\";
         } else if (c.codePoint == U'\t') {
@@ -145,10 +152,40 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out += "\\r";
         } else {
             for (std::size_t i = 0; i < length; ++i)
-                AppendHex(out, static_cast<unsigned char>(text[i]));
+                AppendHex(out, static_cast<unsigned char>(p[i]));
         }
-        text.remove_prefix(length);
+        p += length;
     }
+}
+
+void AppendNumber(std::string& out, std::uint64_t number) {
+    char digits[20];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
+
+void AppendDirectoryField(std::string& out, std::string_view directory) {
+    if (directory.empty())
+        out += kTopDirectory;
+    else
+        AppendEscaped(out, directory);
+}
+
+// A record's line, its directory's field given escaped.
+void AppendRecordLine(std::string& out, std::string_view directoryField, std::string_view from,
+                      std::string_view to, const EntryIdentity& identity, bool failed) {
+    out += failed ? kFailed : kRename;
+    out += '\t';
+    AppendNumber(out, identity.device);
+    out += '\t';
+    AppendNumber(out, identity.inode);
+    out += '\t';
+    out += directoryField;
+    out += '\t';
+    AppendEscaped(out, from);
+    out += '\t';
+    AppendEscaped(out, to);
+    out += '\n';
 }
 
 }  // namespace
@@ -222,21 +259,18 @@ void AppendJournalRecord(std::string& out, const JournalRecord& record) {
 
 void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
                          std::string_view to, const EntryIdentity& identity, bool failed) {
-    out += failed ? kFailed : kRename;
-    out += '\t';
-    out += std::to_string(identity.device);
-    out += '\t';
-    out += std::to_string(identity.inode);
-    out += '\t';
-    if (directory.empty())
-        out += kTopDirectory;
-    else
-        AppendEscaped(out, directory);
-    out += '\t';
-    AppendEscaped(out, from);
-    out += '\t';
-    AppendEscaped(out, to);
-    out += '\n';
+    std::string field;
+    AppendDirectoryField(field, directory);
+    AppendRecordLine(out, field, from, to, identity, failed);
+}
+
+void AppendJournalRecords(std::string& out, std::string_view directory,
+                          std::span<const PlannedRename> renames) {
+    thread_local std::string field;  // its room kept for the next directory
+    field.clear();
+    AppendDirectoryField(field, directory);
+    for (const PlannedRename& rename : renames)
+        AppendRecordLine(out, field, rename.from, rename.to, rename.identity, false);
 }
 
 JournalContents ReadJournal(std::string_view text) {

@@ -17,11 +17,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FileSystem.h"
+#include "RenameJournal.h"
 
 namespace kalvix {
 
@@ -51,6 +53,10 @@ std::string JournalHeaderText(const JournalHeader& header);
 void AppendJournalRecord(std::string& out, const JournalRecord& record);
 void AppendJournalRecord(std::string& out, std::string_view directory, std::string_view from,
                          std::string_view to, const EntryIdentity& identity, bool failed = false);
+// The lines of several renames in one directory, as AppendJournalRecord writes each; the
+// directory is escaped once.
+void AppendJournalRecords(std::string& out, std::string_view directory,
+                          std::span<const PlannedRename> renames);
 
 enum class JournalProblem {
     None,

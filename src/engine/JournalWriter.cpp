@@ -80,8 +80,7 @@ void JournalWriter::RenamingAll(std::string_view directory,
     lines.clear();
     std::string buffer;
     const std::string_view relative = Relative(directory, buffer);
-    for (const PlannedRename& rename : renames)
-        AppendJournalRecord(lines, relative, rename.from, rename.to, rename.identity);
+    AppendJournalRecords(lines, relative, renames);
     const std::lock_guard lock(mutex_);
     if (!failed_) {
         failed_ = file_->Write(lines);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "Utf8.h"
 
@@ -37,6 +38,23 @@ std::string_view FoldCaseInto(std::string_view name, std::string& buffer) {
     char* const start = buffer.data();
     char* out = start;
     while (!name.empty()) {
+        // Eight ASCII bytes at a time, the bulk of a Latin name: each of a..z loses 0x20.
+        if (name.size() >= 8) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101;
+            constexpr std::uint64_t kHighs = 0x8080808080808080;
+            std::uint64_t word;
+            std::memcpy(&word, name.data(), sizeof word);
+            if ((word & kHighs) == 0) {
+                // The high bit of each byte: set from 'a' on, and from past 'z' on.
+                const std::uint64_t fromA = word + kOnes * (0x80 - 'a');
+                const std::uint64_t pastZ = word + kOnes * (0x80 - 'z' - 1);
+                word -= ((fromA & ~pastZ) & kHighs) >> 2;
+                std::memcpy(out, &word, sizeof word);
+                out += sizeof word;
+                name.remove_prefix(sizeof word);
+                continue;
+            }
+        }
         const auto byte = static_cast<unsigned char>(name.front());
         if (byte < 0x80) {
             *out++ = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);

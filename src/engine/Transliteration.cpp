@@ -170,6 +170,15 @@ bool HasCyrillic(std::string_view name, NameEncoding encoding) {
         return false;
     }
     for (std::size_t i = 0; i + 1 < n; ++i) {
+        // Eight ASCII bytes at a time: no lead byte among them.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word - 1;
+                continue;
+            }
+        }
         const auto lead = static_cast<unsigned char>(name[i]);
         if (!IsCyrillicLead(lead))
             continue;

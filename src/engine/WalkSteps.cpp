@@ -129,7 +129,7 @@ std::string_view EntryRenamer::Rename(Directory& directory, std::string_view pat
     }
     taken.Renamed(index, folded);
     if (report_ != nullptr)
-        report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
+        ReportRenamed(path, name, newName);
     return newName;
 }
 
@@ -156,7 +156,7 @@ std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string
     }
     plan.done[index] = true;
     if (report_ != nullptr)
-        report_->Renamed(EntryPath(path, name), EntryPath(path, newName));
+        ReportRenamed(path, name, newName);
     return newName;
 }
 
@@ -217,6 +217,17 @@ void EntryRenamer::Plan(Directory& directory, std::string_view path, const Listi
     }
     if (!planned_.empty())
         journal_->RenamingAll(path, planned_);
+}
+
+// The paths are made in buffers kept from rename to rename: a run makes two for every one.
+void EntryRenamer::ReportRenamed(std::string_view path, std::string_view name,
+                                 std::string_view newName) {
+    for (auto [buffer, entry] : {std::pair{&fromPath_, name}, std::pair{&toPath_, newName}}) {
+        buffer->assign(path);
+        buffer->push_back(kPathSeparator);
+        buffer->append(entry);
+    }
+    report_->Renamed(fromPath_, toPath_);
 }
 
 // A transliteration that is empty, "." or ".." names no entry of its own.

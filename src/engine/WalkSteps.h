@@ -137,6 +137,8 @@ class EntryRenamer {
     std::string_view RenameAsPlanned(Directory& directory, std::string_view path,
                                      const Listing& listing, std::size_t index, TakenNames& taken,
                                      TakenNames::Plan& plan);
+    // Tells the report that `name` in the directory at `path` is `newName` now.
+    void ReportRenamed(std::string_view path, std::string_view name, std::string_view newName);
     // Leaves the plan: `taken` learns the renames made so far.
     void Diverge(const Listing& listing, TakenNames& taken, TakenNames::Plan& plan);
 
@@ -147,6 +149,8 @@ class EntryRenamer {
     std::vector<PlannedRename> planned_;
     std::string newName_;
     std::string folded_;
+    std::string fromPath_;
+    std::string toPath_;
 };
 
 // A directory at `path` that was entered but could not be listed whole: an input/output

@@ -43,6 +43,27 @@ TEST(JournalTest, EscapesWhatWouldBreakALineOrAField) {
     }
 }
 
+// Plain text is copied by whole words: a byte to escape is found wherever it stands.
+TEST(JournalTest, EscapesAByteAtEveryPlaceOfALongName) {
+    const EscapeCase specials[] = {
+        {"\t", "\\t"},
+        {"\\", "\\\\"},
+        {"\x7f", "\\x7f"},
+        {"\x1f", "\\x1f"},
+        {"\xff", "\\xff"},
+        {"\xc2\x9b", "\\xc2\\x9b"},
+        {"\xd0\x96", "\xd0\x96"},
+    };
+    const std::string plain = "abcdefghijklmnopqrstuvwx";
+    for (const EscapeCase& special : specials)
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string raw = plain.substr(0, at) + special.raw + plain.substr(at);
+            EXPECT_EQ(EscapeJournalText(raw),
+                      plain.substr(0, at) + special.escaped + plain.substr(at))
+                << special.escaped << " at " << at;
+        }
+}
+
 TEST(JournalTest, EveryByteOfANameReadsBack) {
     std::string name;
     for (int byte = 1; byte < 256; ++byte)
@@ -70,6 +91,23 @@ TEST(JournalTest, ALineIsReadableText) {
     EXPECT_EQ(JournalHeaderText(Header()),
               "kalvix-journal 1\nprogram\t1.1.0\nstarted\t2026-12-19T03:40:12Z\n"
               "top\t/home/user/Music\n");
+}
+
+TEST(JournalTest, ADirectorysRecordsAtOnceAreItsLinesOneByOne) {
+    const std::string directories[] = {"", "Papka", "dir\t1/Под \\x41\n\xff"};
+    const PlannedRename renames[] = {
+        {"Папка", "Papka", {2049, 131075}},
+        {"new\nline\r\x1b", "new\nline", {1, 18446744073709551615u}},
+        {"\xd0", "\xd0\x90", {0, 0}},
+    };
+    for (const std::string& directory : directories) {
+        std::string oneByOne = "before\n";
+        for (const PlannedRename& rename : renames)
+            AppendJournalRecord(oneByOne, directory, rename.from, rename.to, rename.identity);
+        std::string atOnce = "before\n";
+        AppendJournalRecords(atOnce, directory, renames);
+        EXPECT_EQ(atOnce, oneByOne) << directory;
+    }
 }
 
 struct RefusedCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kalvix {
 namespace {
 
@@ -40,6 +42,23 @@ TEST(NameCase, NamesAreTheSameWhenTheirSimpleUpperCaseIs) {
     };
     for (const CasePair& pair : pairs)
         EXPECT_EQ(FoldCase(pair.a) == FoldCase(pair.b), pair.same) << pair.a << " / " << pair.b;
+}
+
+// Long ASCII names are folded by whole words: every byte of them, at every place, folds
+// as it does alone.
+TEST(NameCase, EveryAsciiByteFoldsAtEveryPlace) {
+    for (int byte = 1; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string name(20, '_');
+            name[at] = c;
+            std::string folded = name;
+            folded[at] = upper;
+            EXPECT_EQ(FoldCase(name), folded) << byte << " at " << at;
+        }
+    }
+    EXPECT_EQ(FoldCase("abcdefghijklmnopqrstuvwxyz{`@[ Ёж"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ{`@[ ЁЖ");
 }
 
 }  // namespace

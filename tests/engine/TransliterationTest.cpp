@@ -213,5 +213,20 @@ TEST(Utf8, ScratchBufferIsReusedAcrossNames) {
         "abcdefghijklmnoZHpqrstuvwxyz0123456789");
 }
 
+// Long ASCII runs are skipped by whole words: a Russian letter is found wherever it stands,
+// and a lone lead byte or a Cyrillic letter that is not Russian is none.
+TEST(Transliteration, FindsARussianLetterAtEveryPlaceOfALongName) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+        const std::string latin(24, 'a');
+        const std::string with = latin.substr(0, at) + "ж" + latin.substr(at);
+        EXPECT_TRUE(HasCyrillic(with, NameEncoding::Utf8)) << at;
+        EXPECT_FALSE(
+            HasCyrillic(latin.substr(0, at) + "\xD0" + latin.substr(at), NameEncoding::Utf8))
+            << at;
+        EXPECT_FALSE(HasCyrillic(latin.substr(0, at) + "ѣ" + latin.substr(at), NameEncoding::Utf8))
+            << at;
+    }
+}
+
 }  // namespace
 }  // namespace kalvix
