@@ -594,15 +594,18 @@ TEST(CommandLineRun, AJournaledRunEndedAtAnyInstantIsUndone) {
         ASSERT_EQ(run.exitCode, 0u) << run.errors;
     }
     constexpr int kRounds = 20;
+    // Under load the renames take a smaller or larger share of the run than when it was
+    // timed: further rounds, at the same instants again, until a few ended among renames.
+    constexpr int kMostRounds = 3 * kRounds;
     int killedRuns = 0;
     int partial = 0;  // runs ended with some renames made and recorded
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kMostRounds && (round < kRounds || partial < 3); ++round) {
         TempTree tree;
         makeTree(tree);
         const auto before = Snapshot(tree, "t");
         const std::string journal = tree.Path("j.txt");
         const std::string jobs = round % 2 == 0 ? "1" : "8";
-        const auto at = whole * (round + 1) / (kRounds + 1);
+        const auto at = whole * (round % kRounds + 1) / (kRounds + 1);
         killedRuns += RunKalvixKilled(
             "--jobs " + jobs + " --journal " + Quoted(journal) + " r o " + Quoted(tree.Path("t")),
             at);
