@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -36,12 +37,17 @@ class AboutMessageBox : public CopyingMessageBox {
     }
 
     // A window manager frames the box after it is shown; with the frame known, the whole
-    // of it is fitted to the screen once more.
+    // of it is fitted to the screen once more. The manager may still set the frame where it
+    // chose after the move asked for here, so its moves of the next seconds are mended too.
     void moveEvent(QMoveEvent* event) override {
+        constexpr qint64 kSettlingMilliseconds = 3000;
         CopyingMessageBox::moveEvent(event);
-        if (framed_ || !isVisible() || frameGeometry() == geometry())
+        if (!isVisible() || frameGeometry() == geometry())
             return;
-        framed_ = true;
+        if (!framed_.isValid())
+            framed_.start();
+        else if (framed_.elapsed() > kSettlingMilliseconds)
+            return;
         FitAndCentre();
     }
 
@@ -61,7 +67,10 @@ class AboutMessageBox : public CopyingMessageBox {
         frame = frameGeometry();
         frame.setHeight(height() + (framed ? frameHeight : 0));
         frame.moveCenter(available.center());
-        move(frame.left(), std::max(frame.top(), available.top() + (framed ? 0 : frameHeight)));
+        const QPoint corner(frame.left(),
+                            std::max(frame.top(), available.top() + (framed ? 0 : frameHeight)));
+        if (corner != pos())
+            move(corner);
     }
 
     // Shows the text `excess` pixels less high, in a scroll area, and the box with it.
@@ -92,7 +101,7 @@ class AboutMessageBox : public CopyingMessageBox {
 
     QScreen* screen_;
     QScrollArea* scroll_ = nullptr;
-    bool framed_ = false;
+    QElapsedTimer framed_;  // since the window manager's frame was first known
 };
 
 bool aboutBoxOpen = false;

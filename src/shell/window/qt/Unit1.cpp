@@ -135,10 +135,16 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // A window manager frames the window after it is shown; once the frame is known the
-    // whole of it, title bar included, is put on the screen. Later moves are the user's.
-    if (!placed_ || framed_ || frameGeometry() == geometry())
+    // whole of it, title bar included, is put on the screen. The manager may still set the
+    // frame where it chose after the move asked for here (seen under openbox on a loaded
+    // machine), so its moves of the next seconds are mended too. Later moves are the user's.
+    constexpr qint64 kSettlingMilliseconds = 3000;
+    if (!placed_ || frameGeometry() == geometry())
         return;
-    framed_ = true;
+    if (!framed_.isValid())
+        framed_.start();
+    else if (framed_.elapsed() > kSettlingMilliseconds)
+        return;
     Place();
 }
 

@@ -2,6 +2,7 @@
 // button, which is also the progress display of a run.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -97,6 +98,6 @@ class TForm1 final : public QWidget, public kalvix::WalkHost {
     std::optional<kalvix::FailedRun> failedRun_;
     bool runFailed_ = false;
     bool placed_ = false;     // shown, and placed by what was known of its frame then
-    bool framed_ = false;     // placed again once the window manager's frame was known
+    QElapsedTimer framed_;    // since the window manager's frame was first known
     bool enterHeld_ = false;  // from the press of Enter that pressed Start to its release
 };
