@@ -87,19 +87,15 @@ def as_nobody(kalvix: str, scratch: str) -> None:
 def main() -> None:
     kalvix = harness.kalvix_path()
     modes = {"readonly": read_only, "nobody": as_nobody}
-    if len(sys.argv) < 3 or sys.argv[2] not in modes:
-        harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(modes)))
-    if os.geteuid() != 0:
-        harness.fail("needs root, to mount and to give the tree away")
-    if sys.argv[2] == "readonly":
-        import refusing_filesystems
-        refusing_filesystems.enter_private_mount_namespace()
-    scratch = harness.scratch_dir(sys.argv[2])
-    try:
-        modes[sys.argv[2]](kalvix, scratch)
-    finally:
-        harness.remove_tree(scratch)
-    print("PASS")
+
+    def prepare(mode: str) -> None:
+        if os.geteuid() != 0:
+            harness.fail("needs root, to mount and to give the tree away")
+        if mode == "readonly":
+            import refusing_filesystems
+            refusing_filesystems.enter_private_mount_namespace()
+
+    harness.run_mode(kalvix, modes, prepare)
 
 
 if __name__ == "__main__":

@@ -96,6 +96,23 @@ def remove_tree(path) -> None:
 DIR = None  # the value that marks a directory in a snapshot
 
 
+def run_mode(kalvix: str, modes: dict, prepare=None, usage_tail: str = "") -> None:
+    """Runs the mode that argv[2] names, as modes[mode](kalvix, scratch), in a scratch
+    folder removed afterwards; prepare(mode), when given, runs first (checks, a private
+    mount namespace)."""
+    if len(sys.argv) < 3 or sys.argv[2] not in modes:
+        fail("usage: %s KALVIX %s%s" % (sys.argv[0], "|".join(modes), usage_tail))
+    mode = sys.argv[2]
+    if prepare is not None:
+        prepare(mode)
+    scratch = scratch_dir(mode)
+    try:
+        modes[mode](kalvix, scratch)
+    finally:
+        remove_tree(scratch)
+    print("PASS")
+
+
 def snapshot(root, linked=None) -> dict:
     """Every entry below root: relative bytes path -> content (files), target (links,
     as ("link", target)) or DIR. Links are not followed. Files with more than one

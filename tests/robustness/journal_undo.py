@@ -325,17 +325,13 @@ def main() -> None:
     kalvix = harness.kalvix_path()
     modes = {"roundtrip": roundtrip, "refusals": refusals, "kill-tmpfs": kill_tmpfs,
              "kill-bindfs": kill_bindfs, "kill-between": kill_between}
-    if len(sys.argv) < 3 or sys.argv[2] not in modes:
-        harness.fail("usage: %s KALVIX %s" % (sys.argv[0], "|".join(modes)))
-    if sys.argv[2] in ("kill-bindfs", "kill-between"):
-        import refusing_filesystems
-        refusing_filesystems.enter_private_mount_namespace()
-    scratch = harness.scratch_dir(sys.argv[2])
-    try:
-        modes[sys.argv[2]](kalvix, scratch)
-    finally:
-        harness.remove_tree(scratch)
-    print("PASS")
+
+    def prepare(mode: str) -> None:
+        if mode in ("kill-bindfs", "kill-between"):
+            import refusing_filesystems
+            refusing_filesystems.enter_private_mount_namespace()
+
+    harness.run_mode(kalvix, modes, prepare)
 
 
 if __name__ == "__main__":

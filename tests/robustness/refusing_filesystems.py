@@ -413,17 +413,13 @@ def main() -> None:
            for f in SIGNAL_CASES},
         **{"taken-" + v: (lambda k, s, v=v: taken_ignoring_case(k, s, v)) for v in VOLUMES},
     }
-    if len(sys.argv) < 3 or sys.argv[2] not in modes:
-        harness.fail("usage: %s KALVIX %s [HOOK-LIBRARY]" % (sys.argv[0], "|".join(modes)))
-    if sys.argv[2].startswith("signal-") and (hook is None or not os.path.isfile(hook)):
-        harness.fail("%s needs the hook library: %r" % (sys.argv[2], hook))
-    enter_private_mount_namespace()
-    scratch = harness.scratch_dir(sys.argv[2])
-    try:
-        modes[sys.argv[2]](kalvix, scratch)
-    finally:
-        harness.remove_tree(scratch)
-    print("PASS")
+
+    def prepare(mode: str) -> None:
+        if mode.startswith("signal-") and (hook is None or not os.path.isfile(hook)):
+            harness.fail("%s needs the hook library: %r" % (mode, hook))
+        enter_private_mount_namespace()
+
+    harness.run_mode(kalvix, modes, prepare, " [HOOK-LIBRARY]")
 
 
 if __name__ == "__main__":
