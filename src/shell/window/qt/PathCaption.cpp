@@ -48,7 +48,27 @@ bool NeedsWholeLine(const QString& text) {
 
 }  // namespace
 
-PathCaption::PathCaption(const QFont& font) : font_(font), height_(QFontMetricsF(font).height()) {}
+namespace {
+
+// Letters, digits and signs of the alphabetic scripts below Hebrew, without combining
+// marks: for these, shaping only kerns and ligates, and the line reads the same without.
+bool Simple(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        const bool combining = (u >= 0x0300 && u <= 0x036F) || (u >= 0x0483 && u <= 0x0489);
+        return u < 0x0590 && !combining;
+    });
+}
+
+QFont Unshaped(QFont font) {
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+}  // namespace
+
+PathCaption::PathCaption(const QFont& font)
+    : font_(font), unshapedFont_(Unshaped(font)), height_(QFontMetricsF(font).height()) {}
 
 void PathCaption::SetText(const QString& text) {
     if (text == text_ && measured_)
@@ -63,7 +83,8 @@ qreal PathCaption::Width() {
 }
 
 std::unique_ptr<QTextLayout> PathCaption::LaidOut(const QString& text) const {
-    auto layout = std::make_unique<QTextLayout>(text, font_);
+    // Most names are simple, and each is laid out once: shaping would be most of its cost.
+    auto layout = std::make_unique<QTextLayout>(text, Simple(text) ? unshapedFont_ : font_);
     // Shaped once: drawing the piece later uses the glyphs found here.
     layout->setCacheEnabled(true);
     QTextOption option;

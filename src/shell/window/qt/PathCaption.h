@@ -49,6 +49,7 @@ class PathCaption {
     const QImage& Drawn(Piece& piece, const QColor& colour, qreal devicePixelRatio) const;
 
     QFont font_;
+    QFont unshapedFont_;  // for names that need no shaping
     qreal height_;
     QString text_;
     bool measured_ = false;
