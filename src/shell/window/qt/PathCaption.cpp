@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace kalvix {
@@ -17,6 +19,11 @@ constexpr QChar kLineBreaks[] = {u'\n', u'\r', QChar::LineSeparator, QChar::Para
 // Whether `text` needs the bidirectional algorithm over its whole length: pieces laid out
 // apart would put right-to-left names in the wrong order.
 bool NeedsWholeLine(const QString& text) {
+    // Below the Hebrew block every character is left to right or neutral.
+    constexpr char16_t kFirstRightToLeft = 0x0590;
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() < kFirstRightToLeft; }))
+        return false;
     for (const char32_t c : text.toUcs4()) {
         switch (QChar::direction(c)) {
             case QChar::DirR:
@@ -41,7 +48,27 @@ bool NeedsWholeLine(const QString& text) {
 
 }  // namespace
 
-PathCaption::PathCaption(const QFont& font) : font_(font), height_(QFontMetricsF(font).height()) {}
+namespace {
+
+// Letters, digits and signs of the alphabetic scripts below Hebrew, without combining
+// marks: for these, shaping only kerns and ligates, and the line reads the same without.
+bool Simple(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        const bool combining = (u >= 0x0300 && u <= 0x036F) || (u >= 0x0483 && u <= 0x0489);
+        return u < 0x0590 && !combining;
+    });
+}
+
+QFont Unshaped(QFont font) {
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+}  // namespace
+
+PathCaption::PathCaption(const QFont& font)
+    : font_(font), unshapedFont_(Unshaped(font)), height_(QFontMetricsF(font).height()) {}
 
 void PathCaption::SetText(const QString& text) {
     if (text == text_ && measured_)
@@ -55,36 +82,103 @@ qreal PathCaption::Width() {
     return width_;
 }
 
+std::unique_ptr<QTextLayout> PathCaption::LaidOut(const QString& text) const {
+    // Most names are simple, and each is laid out once: shaping would be most of its cost.
+    auto layout = std::make_unique<QTextLayout>(text, Simple(text) ? unshapedFont_ : font_);
+    // Shaped once: drawing the piece later uses the glyphs found here.
+    layout->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // Its width is its advance: a name may end in a space, and the next piece starts after it.
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+const std::shared_ptr<PathCaption::Piece>& PathCaption::Known(const QString& text) {
+    auto found = known_.find(text);
+    if (found == known_.end()) {
+        auto piece = std::make_shared<Piece>();
+        piece->text = text;
+        piece->layout = LaidOut(text);
+        piece->width = piece->layout->lineAt(0).naturalTextWidth();
+        found = known_.insert(text, std::move(piece));
+    }
+    return found.value();
+}
+
 void PathCaption::Measure() {
     if (measured_)
         return;
     measured_ = true;
     QString line = text_;
     for (const QChar lineBreak : kLineBreaks)
-        line.replace(lineBreak, u' ');
+        if (line.contains(lineBreak))
+            line.replace(lineBreak, u' ');
+    const bool wholeLine = NeedsWholeLine(line);
 
     if (known_.size() > kMostPiecesKept)
         known_.clear();
-    pieces_.clear();
-    width_ = 0;
-    const bool wholeLine = NeedsWholeLine(line);
-    const QFontMetricsF metrics(font_);
     // Each piece from a separator up to the next one, so that "/a/b" and "/a/c" share "/a".
-    qsizetype start = 0;
-    do {
-        qsizetype end = wholeLine ? -1 : line.indexOf(u'/', start + 1);
-        if (end < 0)
-            end = line.size();
-        const QString text = line.sliced(start, end - start);
-        auto found = known_.constFind(text);
-        if (found == known_.cend())
-            found = known_.insert(text, std::make_shared<Piece>(
-                                            Piece{text, metrics.horizontalAdvance(text), {}, {}}));
-        pieces_.push_back(found.value());
-        width_ += pieces_.back()->width;
-        start = end;
-    } while (start < line.size());
+    const qsizetype lastStart = wholeLine ? 0 : std::max<qsizetype>(line.lastIndexOf(u'/'), 0);
+    // The entries of one directory differ in their last piece alone.
+    const bool samePrefix =
+        !pieces_.empty() && !wholeLine && !wholeLine_ && lastStart > 0 && lastStart == lastStart_ &&
+        QStringView(line).first(lastStart) == QStringView(line_).first(lastStart);
+    if (samePrefix) {
+        pieces_.pop_back();
+    } else {
+        pieces_.clear();
+        prefixWidth_ = 0;
+        for (qsizetype start = 0; start < lastStart;) {
+            const qsizetype end = line.indexOf(u'/', start + 1);
+            pieces_.push_back(Known(line.sliced(start, end - start)));
+            prefixWidth_ += pieces_.back()->width;
+            start = end;
+        }
+    }
+    pieces_.push_back(Known(line.sliced(lastStart)));
+    width_ = prefixWidth_ + pieces_.back()->width;
+    line_ = std::move(line);
+    wholeLine_ = wholeLine;
+    lastStart_ = lastStart;
 }
+
+namespace {
+
+// `coverage`, white glyphs on a transparent ground, in `colour`: text is smoothed in grey
+// levels, so a glyph covers the same pixels in every colour.
+QImage Coloured(const QImage& coverage, const QColor& colour) {
+    const QRgb ink = qPremultiply(colour.rgba());
+    if (ink == 0xFFFFFFFF)
+        return coverage;
+    QImage image(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(coverage.devicePixelRatio());
+    const int width = coverage.width();
+    for (int y = 0; y < coverage.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint alpha = static_cast<uint>(qAlpha(from[x]));
+            if (alpha == 0) {
+                to[x] = 0;
+                continue;
+            }
+            // Each channel times alpha / 255, rounded, two channels at a time.
+            uint redBlue = (ink & 0xFF00FF) * alpha;
+            redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+            uint alphaGreen = ((ink >> 8) & 0xFF00FF) * alpha;
+            alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+            to[x] = alphaGreen | redBlue;
+        }
+    }
+    return image;
+}
+
+}  // namespace
 
 const QImage& PathCaption::Drawn(Piece& piece, const QColor& colour, qreal devicePixelRatio) const {
     if (!piece.coverage.isNull() && piece.coverage.devicePixelRatio() != devicePixelRatio) {
@@ -103,23 +197,13 @@ const QImage& PathCaption::Drawn(Piece& piece, const QColor& colour, qreal devic
         piece.coverage.fill(Qt::transparent);
         QPainter painter(&piece.coverage);
         painter.setPen(Qt::white);
-        QTextLayout layout(piece.text, font_, &piece.coverage);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        layout.draw(&painter, {0, 0});
+        if (!piece.layout)
+            piece.layout = LaidOut(piece.text);
+        piece.layout->draw(&painter, {0, 0});
+        // Its glyphs are in the picture now.
+        piece.layout.reset();
     }
-    // Text is smoothed in grey levels, so a glyph covers the same pixels in every colour.
-    QImage image = piece.coverage.copy();
-    {
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(QPointF(), image.deviceIndependentSize()), colour);
-    }
-    piece.drawn.emplace_back(colour.rgba(), std::move(image));
+    piece.drawn.emplace_back(colour.rgba(), Coloured(piece.coverage, colour));
     return piece.drawn.back().second;
 }
 

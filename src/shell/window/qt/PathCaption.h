@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QTextLayout>
 #include <memory>
 #include <vector>
 
@@ -36,18 +37,29 @@ class PathCaption {
     struct Piece {
         QString text;
         qreal width = 0;
+        std::unique_ptr<QTextLayout> layout;  // shaped when measured, until it is drawn
         QImage coverage;  // the glyphs in opaque white, each colour is made from
         std::vector<std::pair<QRgb, QImage>> drawn;  // by colour
     };
 
+    std::unique_ptr<QTextLayout> LaidOut(const QString& text) const;
+    // The piece of that text, shaped when it is first met.
+    const std::shared_ptr<Piece>& Known(const QString& text);
     void Measure();
     const QImage& Drawn(Piece& piece, const QColor& colour, qreal devicePixelRatio) const;
 
     QFont font_;
+    QFont unshapedFont_;  // for names that need no shaping
     qreal height_;
     QString text_;
     bool measured_ = false;
     qreal width_ = 0;
+    // The line last measured, and where its last piece starts: the pieces before it, and
+    // their width, serve the next line with the same beginning.
+    QString line_;
+    bool wholeLine_ = false;
+    qsizetype lastStart_ = 0;
+    qreal prefixWidth_ = 0;
     std::vector<std::shared_ptr<Piece>> pieces_;
     QHash<QString, std::shared_ptr<Piece>> known_;  // by the text of the piece
 };

@@ -1,6 +1,7 @@
 #include "TJvSpeedButton.h"
 
 #include <qdrawutil.h>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -13,6 +14,9 @@ TJvSpeedButton::TJvSpeedButton(const QString& caption, QWidget* parent)
     caption_.SetText(caption);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);  // the frame follows the mouse
+    // The face is see-through: the button draws the panel's colour under its caption
+    // itself, and the panel need not be drawn under the button at each entry of a run.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TJvSpeedButton::SetCaption(const QString& caption) {
@@ -31,8 +35,10 @@ QRect TJvSpeedButton::CaptionBand() const {
     return {0, (height() - lineHeight) / 2, width(), lineHeight + 1};
 }
 
-void TJvSpeedButton::paintEvent(QPaintEvent*) {
+void TJvSpeedButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    const QWidget* under = parentWidget();
+    painter.fillRect(event->rect(), under->palette().brush(under->backgroundRole()));
     if (isEnabled() && isDown())
         qDrawShadeRect(&painter, rect(), palette(), true, 1);
     else if (isEnabled() && underMouse())

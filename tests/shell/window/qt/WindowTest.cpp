@@ -830,6 +830,8 @@ TEST_F(Window, TheStartButtonDrawsItsCaptionAsOneCentredLineCutAtItsEdges) {
         {"line breaks", "/tmp/a\nb/c\u2028d", "/tmp/a b/c d"},
         {"right to left", "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt",
          "/tmp/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD.txt"},
+        {"combining marks", "/tmp/\u0438\u0306\u043E\u0434/e\u0301te\u0301.txt",
+         "/tmp/\u0438\u0306\u043E\u0434/e\u0301te\u0301.txt"},
     };
     const auto form = Make();
     Show(*form);
