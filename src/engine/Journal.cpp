@@ -1,8 +1,11 @@
 #include "Journal.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "Utf8.h"
@@ -104,10 +107,38 @@ bool IsPlain(unsigned char byte) {
     return byte >= 0x20 && byte < 0x7F && byte != '\\';
 }
 
+constexpr std::uint64_t kEveryByte(unsigned char byte) {
+    return 0x0101010101010101u * byte;
+}
+
+bool HasZeroByte(std::uint64_t word) {
+    return ((word - kEveryByte(0x01)) & ~word & kEveryByte(0x80)) != 0;
+}
+
+// Eight bytes that stand for themselves: printable ASCII but the backslash, or four
+// Cyrillic letters (a lead of 0xD0 or 0xD1 and a continuation byte each), the bulk of
+// the names a run renames. A word of bytes as they are in memory, first byte lowest.
+bool IsPlainWord(std::uint64_t word) {
+    if ((word & kEveryByte(0x80)) == 0)
+        return ((word - kEveryByte(0x20)) & ~word & kEveryByte(0x80)) == 0 &&
+               !HasZeroByte(word ^ kEveryByte(0x7F)) && !HasZeroByte(word ^ kEveryByte('\\'));
+    return (word & 0xC0FEC0FEC0FEC0FEu) == 0x80D080D080D080D0u;
+}
+
 // The bytes from `p` that are copied as they are: printable ASCII but the backslash, and
 // whole characters that are no control.
 const char* PlainRunEnd(const char* p, const char* const end) {
     while (p != end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t word;
+            if (end - p >= static_cast<std::ptrdiff_t>(sizeof word)) {
+                std::memcpy(&word, p, sizeof word);
+                if (IsPlainWord(word)) {
+                    p += sizeof word;
+                    continue;
+                }
+            }
+        }
         const auto byte = static_cast<unsigned char>(*p);
         if (IsPlain(byte)) {
             ++p;

@@ -141,10 +141,10 @@ std::string_view EntryRenamer::RenameAsPlanned(Directory& directory, std::string
     const Outcome outcome = plan.outcomes[index];
     if (outcome == Outcome::None)
         return {};
-    SystemError error = NameTakenError();
     const std::string_view newName = plan.NewName(index);
-    if (outcome == Outcome::Rename)
-        error = directory.Rename(name, newName, listing[index].kind);
+    const SystemError error = outcome == Outcome::Rename
+                                  ? directory.Rename(name, newName, listing[index].kind)
+                                  : NameTakenError();
     if (error) {
         if (outcome == Outcome::Rename) {
             journal_->Refused(path, name, newName, plan.identities[index]);

@@ -43,7 +43,8 @@ TEST(JournalTest, EscapesWhatWouldBreakALineOrAField) {
     }
 }
 
-// Plain text is copied by whole words: a byte to escape is found wherever it stands.
+// Plain text, ASCII or Cyrillic, is copied by whole words: a byte to escape is found
+// wherever it stands.
 TEST(JournalTest, EscapesAByteAtEveryPlaceOfALongName) {
     const EscapeCase specials[] = {
         {"\t", "\\t"},
@@ -53,15 +54,21 @@ TEST(JournalTest, EscapesAByteAtEveryPlaceOfALongName) {
         {"\xff", "\\xff"},
         {"\xc2\x9b", "\\xc2\\x9b"},
         {"\xd0\x96", "\xd0\x96"},
+        {"\xd1", "\\xd1"},
+        {"\xd0\xd0", "\\xd0\\xd0"},
     };
-    const std::string plain = "abcdefghijklmnopqrstuvwx";
-    for (const EscapeCase& special : specials)
-        for (std::size_t at = 0; at <= plain.size(); ++at) {
-            const std::string raw = plain.substr(0, at) + special.raw + plain.substr(at);
-            EXPECT_EQ(EscapeJournalText(raw),
-                      plain.substr(0, at) + special.escaped + plain.substr(at))
-                << special.escaped << " at " << at;
-        }
+    const std::string plains[] = {"abcdefghijklmnopqrstuvwx", "абвгдежзийклмнопрстуфхцч",
+                                  "Ёж ёлки.txt щука Щ"};
+    for (const std::string& plain : plains)
+        for (const EscapeCase& special : specials)
+            for (std::size_t at = 0; at <= plain.size(); ++at) {
+                if (at < plain.size() && (static_cast<unsigned char>(plain[at]) & 0xC0) == 0x80)
+                    continue;  // within a letter
+                const std::string raw = plain.substr(0, at) + special.raw + plain.substr(at);
+                EXPECT_EQ(EscapeJournalText(raw),
+                          plain.substr(0, at) + special.escaped + plain.substr(at))
+                    << special.escaped << " at " << at << " of " << plain;
+            }
 }
 
 TEST(JournalTest, EveryByteOfANameReadsBack) {
