@@ -152,29 +152,12 @@ namespace {
 // `coverage`, white glyphs on a transparent ground, in `colour`: text is smoothed in grey
 // levels, so a glyph covers the same pixels in every colour.
 QImage Coloured(const QImage& coverage, const QColor& colour) {
-    const QRgb ink = qPremultiply(colour.rgba());
-    if (ink == 0xFFFFFFFF)
+    if (colour.rgba() == 0xFFFFFFFF)
         return coverage;
-    QImage image(coverage.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(coverage.devicePixelRatio());
-    const int width = coverage.width();
-    for (int y = 0; y < coverage.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const uint alpha = static_cast<uint>(qAlpha(from[x]));
-            if (alpha == 0) {
-                to[x] = 0;
-                continue;
-            }
-            // Each channel times alpha / 255, rounded, two channels at a time.
-            uint redBlue = (ink & 0xFF00FF) * alpha;
-            redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-            uint alphaGreen = ((ink >> 8) & 0xFF00FF) * alpha;
-            alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-            to[x] = alphaGreen | redBlue;
-        }
-    }
+    QImage image = coverage.copy();
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(), image.deviceIndependentSize()), colour);
     return image;
 }
 
