@@ -65,8 +65,18 @@ width=$(field Width) height=$(field Height)
 border=$(((width - 208) / 2))
 left=$((222 + border)) top=$((109 + height - 320 - border))
 shot=$work/window.png
-poll "$app" screen_shows "$shot" $((left + 2)) $((top + 250)) 4E40AA ||
-    fail "the panel's colour did not appear: $poll_failure"
+# The yellow pixels of the Start caption in the screenshot $1; antialiased glyphs are
+# yellow only near enough.
+caption_yellow() {
+    convert "$1" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz 25% -fill black \
+        +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:round(mean*w*h)]' info:
+}
+# Windows paints the panel before the controls on it, each in a paint of its own: the
+# screenshot waits for the Start button's caption as well as the panel's colour.
+painted() {
+    screen_shows "$shot" $((left + 2)) $((top + 250)) 4E40AA && (($(caption_yellow "$shot") > 20))
+}
+poll "$app" painted || fail "the window was not painted: $poll_failure"
 convert "$shot" -crop "${width}x${height}+222+109" +repage "$artifacts/windows-window.png"
 # The panel reaches the client area's corners and no further.
 expect_colour "$shot" "$left" $((top + 319)) 4E40AA "panel, bottom left"
@@ -79,8 +89,7 @@ expect_colour "$shot" $((left + 120)) $((top + 11)) AEAEAE "drive selector"
 # A plain one-pixel frame in the system's frame colour, then the list's grey.
 [[ $(colour_at "$shot" $((left + 100)) $((top + 22))) != aeaeae ]] || fail "the list has no frame"
 expect_colour "$shot" $((left + 100)) $((top + 23 + 17 * 7)) AEAEAE "inside the list's frame"
-yellow=$(convert "$shot" -crop 193x22+$((left + 8))+$((top + 290)) +repage -fuzz 25% -fill black \
-    +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:round(mean*w*h)]' info:)
+yellow=$(caption_yellow "$shot")
 ((yellow > 20)) || fail "the Start caption shows $yellow yellow pixels"
 # The title bar's close button, at its right end, shows its cross: a glyph the same when
 # mirrored either way, as the letter "r" that stands in for it without Marlett is not.
