@@ -16,11 +16,12 @@ constexpr qsizetype kMostPiecesKept = 2048;
 
 constexpr QChar kLineBreaks[] = {u'\n', u'\r', QChar::LineSeparator, QChar::ParagraphSeparator};
 
+// Below the Hebrew block every character is left to right or neutral.
+constexpr char16_t kFirstRightToLeft = 0x0590;
+
 // Whether `text` needs the bidirectional algorithm over its whole length: pieces laid out
 // apart would put right-to-left names in the wrong order.
 bool NeedsWholeLine(const QString& text) {
-    // Below the Hebrew block every character is left to right or neutral.
-    constexpr char16_t kFirstRightToLeft = 0x0590;
     if (std::all_of(text.cbegin(), text.cend(),
                     [](QChar c) { return c.unicode() < kFirstRightToLeft; }))
         return false;
@@ -46,17 +47,13 @@ bool NeedsWholeLine(const QString& text) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // Letters, digits and signs of the alphabetic scripts below Hebrew, without combining
 // marks: for these, shaping only kerns and ligates, and the line reads the same without.
 bool Simple(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         const char16_t u = c.unicode();
         const bool combining = (u >= 0x0300 && u <= 0x036F) || (u >= 0x0483 && u <= 0x0489);
-        return u < 0x0590 && !combining;
+        return u < kFirstRightToLeft && !combining;
     });
 }
 
@@ -124,9 +121,10 @@ void PathCaption::Measure() {
         known_.clear();
     // Each piece from a separator up to the next one, so that "/a/b" and "/a/c" share "/a".
     const qsizetype lastStart = wholeLine ? 0 : std::max<qsizetype>(line.lastIndexOf(u'/'), 0);
-    // The entries of one directory differ in their last piece alone.
+    // The entries of one directory differ in their last piece alone. A whole line, this
+    // one or the one before, starts its last piece at 0.
     const bool samePrefix =
-        !pieces_.empty() && !wholeLine && !wholeLine_ && lastStart > 0 && lastStart == lastStart_ &&
+        !pieces_.empty() && lastStart > 0 && lastStart == lastStart_ &&
         QStringView(line).first(lastStart) == QStringView(line_).first(lastStart);
     if (samePrefix) {
         pieces_.pop_back();
@@ -143,7 +141,6 @@ void PathCaption::Measure() {
     pieces_.push_back(Known(line.sliced(lastStart)));
     width_ = prefixWidth_ + pieces_.back()->width;
     line_ = std::move(line);
-    wholeLine_ = wholeLine;
     lastStart_ = lastStart;
 }
 

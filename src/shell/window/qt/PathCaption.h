@@ -57,7 +57,6 @@ class PathCaption {
     // The line last measured, and where its last piece starts: the pieces before it, and
     // their width, serve the next line with the same beginning.
     QString line_;
-    bool wholeLine_ = false;
     qsizetype lastStart_ = 0;
     qreal prefixWidth_ = 0;
     std::vector<std::shared_ptr<Piece>> pieces_;
